@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs a command with Wine ready for the Windows tree: a private prefix in the
+# build folder (plus a second one whose programs all run in a virtual desktop,
+# where display-mode changes succeed), one wineserver for the whole run, and
+# an X display: Xvfb unless KELVARA_USE_DISPLAY=1 and $DISPLAY is set.
+#
+#   scripts/with-wine.sh BUILD_DIR COMMAND [ARGS...]
+set -euo pipefail
+
+build_dir=$(cd "$1" && pwd)
+shift
+
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEARCH=win32
+export WINEDLLOVERRIDES="mscoree,mshtml="
+prefix="$build_dir/wine"
+desktop_prefix="$build_dir/wine-desktop"
+
+xvfb_pid=""
+cleanup() {
+  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$desktop_prefix" wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" >/dev/null 2>&1 || true; fi
+}
+trap cleanup EXIT
+
+if [ "${KELVARA_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
+  # Pick a free display number; a stale lock file means it is taken.
+  for n in $(seq 91 140); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then break; fi
+  done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+fi
+
+make_prefix() {
+  local dir=$1 desktop=$2
+  if [ ! -f "$dir/system.reg" ]; then
+    mkdir -p "$dir"
+    WINEPREFIX="$dir" wineboot -i >/dev/null 2>&1 </dev/null || true
+    if [ "$desktop" = 1 ]; then
+      WINEPREFIX="$dir" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
+        >/dev/null 2>&1 </dev/null
+      WINEPREFIX="$dir" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+        /d 1024x768 /f >/dev/null 2>&1 </dev/null
+    fi
+    WINEPREFIX="$dir" wineserver -w
+  fi
+}
+make_prefix "$prefix" 0
+make_prefix "$desktop_prefix" 1
+
+# One persistent wineserver per prefix for the whole run saves a start-up per
+# program; its streams must not hold on to the caller's pipes.
+# Wine's own service processes start with the first program and inherit its
+# streams: start them here with none, or a caller reading a program's output
+# through a pipe (ctest, a shell capture) would wait for them forever.
+for dir in "$prefix" "$desktop_prefix"; do
+  WINEPREFIX="$dir" wineserver -p >/dev/null 2>&1 </dev/null
+  WINEPREFIX="$dir" wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+done
+
+export WINEPREFIX="$prefix"
+export KELVARA_DESKTOP_PREFIX="$desktop_prefix"
+"$@"
