@@ -1,0 +1,30 @@
+# The front door. `make test` installs what is missing (apt, through sudo
+# when not root), builds the native and Windows trees and runs every test.
+.PHONY: all test deps native win32 fuzz bench format clean
+
+all: win32
+
+deps:
+	@scripts/install-deps.sh
+
+test:
+	@scripts/test.sh
+
+native: deps
+	cmake --preset native && cmake --build --preset native
+
+win32: deps
+	cmake --preset win32 && cmake --build --preset win32
+
+fuzz: deps
+	scripts/run-fuzz.sh $${SECONDS_TO_FUZZ:-600}
+
+bench: deps
+	cmake --preset bench && cmake --build --preset bench
+	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+format:
+	git ls-files '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs clang-format -i
+
+clean:
+	rm -rf build
