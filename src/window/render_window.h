@@ -1,0 +1,85 @@
+// The window the visualisation is drawn in, with its device context and its
+// OpenGL rendering context: optional full-screen display mode, a pixel-exact
+// 2-D projection (one unit per pixel, origin at the bottom-left corner of the
+// client area) and a window procedure that turns Escape and the close box
+// into a quit request.
+#pragma once
+
+#include <windows.h>
+#include <GL/gl.h>
+
+namespace kelvara {
+
+class RenderWindow {
+ public:
+  // A null instance means the process's main module. Seeds the random
+  // generator from the millisecond clock: this is the one place it is seeded.
+  RenderWindow(HINSTANCE instance, HWND parentWindow);
+  // Deletes the font lists only; the owner calls Destroy first.
+  virtual ~RenderWindow();
+
+  RenderWindow(const RenderWindow&) = delete;
+  RenderWindow& operator=(const RenderWindow&) = delete;
+
+  // Registers the class, switches the display when `fullscreen` is nonzero
+  // (asking to fall back to a window when the mode is refused), creates the
+  // hidden window, sets the pixel format, makes a GL context current on the
+  // calling thread, projects for width x height and builds the font lists.
+  // Returns 1, or 0 after telling the user; a failure once the window exists
+  // has released everything obtained before its message is shown.
+  int Create(const char* title, int width, int height, int bits, int fullscreen);
+  // Viewport and orthographic projection for a client area of this size; a
+  // height of 0 is taken as 1. Clears the back buffer to opaque black.
+  void Resize(unsigned width, unsigned height);
+  // Shows the window and gives it the foreground and the keyboard focus.
+  void Show();
+  BOOL Swap();
+  // Restores the display mode and the cursor (full screen only), then
+  // releases the GL context, the device context, the window and the class.
+  // Reports each failed release and carries on. Safe to call twice.
+  void Destroy();
+  // 96 bitmap-font display lists for the codes 32..127 from fontBase.
+  void BuildFont();
+  void DeleteFont();
+
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Test seam: makes one step of Create or Destroy report failure. For a
+  // Create step the call is not made; for a Destroy step the release is made
+  // and its result then taken as failed, so nothing leaks in a test run.
+  enum class Step {
+    kNone,
+    kRegisterClass,
+    kChangeDisplayMode,
+    kCreateWindow,
+    kGetDeviceContext,
+    kChoosePixelFormat,
+    kSetPixelFormat,
+    kCreateContext,
+    kMakeCurrent,
+    kReleaseCurrent,
+    kDeleteContext,
+    kReleaseDeviceContext,
+    kDestroyWindow,
+    kUnregisterClass,
+  };
+  static void FailStepForTesting(Step step);
+
+  HWND parentWindow;
+  GLuint fontBase;
+  int colorBits;
+  unsigned height;
+  unsigned width;
+  HGLRC glContext;
+  HDC deviceContext;
+  HWND window;
+  HINSTANCE instance;
+  int fullscreen;
+
+ private:
+  // Set while this object holds the class registration, so that a second
+  // Destroy does not try to unregister a class it no longer owns.
+  bool classRegistered_ = false;
+};
+
+}  // namespace kelvara
