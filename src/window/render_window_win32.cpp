@@ -1,0 +1,301 @@
+#include "window/render_window.h"
+
+#include <cstddef>
+
+#include "common/platform.h"
+#include "common/random.h"
+
+namespace kelvara {
+namespace {
+
+constexpr char kClassName[] = "OpenGLRenderingWindowClass";
+constexpr int kFontFirstChar = 32;
+constexpr int kFontListCount = 96;
+
+// DEVMODEA up to and including dmReserved2: the panning members that newer
+// headers append are left out of the size the display driver is told.
+constexpr WORD kDevModeSize = 148;
+
+RenderWindow::Step g_failStep = RenderWindow::Step::kNone;
+
+bool Fails(RenderWindow::Step step) {
+  return g_failStep == step;
+}
+
+void CreateError(const char* text) {
+  ShowMessageBox(nullptr, text, "ERROR", kMbIconExclamation);
+}
+
+void ShutdownError(const char* text) {
+  ShowMessageBox(nullptr, text, "SHUTDOWN ERROR", kMbOk | kMbIconInformation);
+}
+
+PIXELFORMATDESCRIPTOR PixelFormatFor(int bits) {
+  PIXELFORMATDESCRIPTOR descriptor = {};
+  descriptor.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+  descriptor.nVersion = 1;
+  descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  descriptor.iPixelType = PFD_TYPE_RGBA;
+  descriptor.cColorBits = static_cast<BYTE>(bits);
+  descriptor.cDepthBits = 16;
+  descriptor.iLayerType = PFD_MAIN_PLANE;
+  return descriptor;
+}
+
+}  // namespace
+
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "pixel format descriptor layout");
+static_assert(offsetof(DEVMODEA, dmPanningWidth) == kDevModeSize, "DEVMODEA layout");
+
+void RenderWindow::FailStepForTesting(Step step) {
+  g_failStep = step;
+}
+
+RenderWindow::RenderWindow(HINSTANCE instance, HWND parentWindow)
+    : parentWindow(parentWindow),
+      fontBase(0),
+      colorBits(0),
+      height(0),
+      width(0),
+      glContext(nullptr),
+      deviceContext(nullptr),
+      window(nullptr),
+      instance(instance ? instance : GetModuleHandleA(nullptr)),
+      fullscreen(0) {
+  SeedRandom();
+}
+
+RenderWindow::~RenderWindow() {
+  DeleteFont();
+}
+
+int RenderWindow::Create(const char* title, int width, int height, int bits, int fullscreen) {
+  this->width = static_cast<unsigned>(width);
+  this->height = static_cast<unsigned>(height);
+  colorBits = bits;
+  this->fullscreen = fullscreen;
+  RECT rect = {0, 0, width, height};
+
+  WNDCLASSA windowClass = {};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+  windowClass.lpfnWndProc = &RenderWindow::WindowProcedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32517));      // IDI_WINLOGO
+  windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  windowClass.lpszClassName = kClassName;
+  if (Fails(Step::kRegisterClass) || !RegisterClassA(&windowClass)) {
+    CreateError("Failed To Register The Window Class.");
+    return 0;
+  }
+  classRegistered_ = true;
+
+  if (this->fullscreen) {
+    DEVMODEA mode = {};
+    mode.dmSize = kDevModeSize;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
+    LONG result = Fails(Step::kChangeDisplayMode) ? DISP_CHANGE_BADMODE
+                                                  : ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+    if (result != DISP_CHANGE_SUCCESSFUL) {
+      int answer = ShowMessageBox(nullptr,
+                                  "The Requested Fullscreen Mode Is Not Supported By\n"
+                                  "Your Video Card. Use Windowed Mode Instead?",
+                                  "Kelvara", kMbYesNo | kMbIconExclamation);
+      if (answer == kIdYes) {
+        this->fullscreen = 0;
+      } else {
+        // The display was never switched and no window exists; leave nothing
+        // registered, so that a later Create can start afresh, and nothing
+        // for Destroy to restore.
+        this->fullscreen = 0;
+        UnregisterClassA(kClassName, instance);
+        classRegistered_ = false;
+        ShowMessageBox(nullptr, "Program Will Now Close.", "ERROR", kMbOk | kMbIconStop);
+        return 0;
+      }
+    }
+  }
+
+  DWORD exStyle;
+  DWORD style;
+  if (this->fullscreen) {
+    ShowCursor(FALSE);
+    exStyle = WS_EX_APPWINDOW;
+    style = WS_POPUP;
+  } else {
+    exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW;
+    style = WS_OVERLAPPEDWINDOW;
+  }
+  AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+
+  if (!Fails(Step::kCreateWindow)) {
+    window = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                             0, 0, rect.right - rect.left, rect.bottom - rect.top, parentWindow,
+                             nullptr, instance, nullptr);
+  }
+  if (!window) {
+    Destroy();
+    CreateError("Window Creation Error.");
+    return 0;
+  }
+
+  if (!Fails(Step::kGetDeviceContext)) deviceContext = GetDC(window);
+  if (!deviceContext) {
+    Destroy();
+    CreateError("Can't Create A GL Device Context.");
+    return 0;
+  }
+
+  PIXELFORMATDESCRIPTOR descriptor = PixelFormatFor(bits);
+  int format = Fails(Step::kChoosePixelFormat) ? 0 : ChoosePixelFormat(deviceContext, &descriptor);
+  if (!format) {
+    Destroy();
+    CreateError("Can't Find A Suitable PixelFormat.");
+    return 0;
+  }
+  if (Fails(Step::kSetPixelFormat) || !SetPixelFormat(deviceContext, format, &descriptor)) {
+    Destroy();
+    CreateError("Can't Set The PixelFormat.");
+    return 0;
+  }
+
+  if (!Fails(Step::kCreateContext)) glContext = wglCreateContext(deviceContext);
+  if (!glContext) {
+    Destroy();
+    CreateError("Can't Create A GL Rendering Context.");
+    return 0;
+  }
+  if (Fails(Step::kMakeCurrent) || !wglMakeCurrent(deviceContext, glContext)) {
+    Destroy();
+    CreateError("Can't Activate The GL Rendering Context.");
+    return 0;
+  }
+
+  Resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
+  // From here on the window procedure finds this object; messages sent while
+  // the window was being made found none and changed nothing.
+  SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(this));
+  BuildFont();
+  return 1;
+}
+
+void RenderWindow::Resize(unsigned width, unsigned height) {
+  if (height == 0) height = 1;
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  this->height = height;
+  this->width = width;
+  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glOrtho(0.0, static_cast<double>(width), 0.0, static_cast<double>(height), -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_TEXTURE_2D);
+}
+
+void RenderWindow::Show() {
+  ShowWindow(window, SW_SHOW);
+  SetForegroundWindow(window);
+  SetFocus(window);
+}
+
+BOOL RenderWindow::Swap() {
+  return SwapBuffers(deviceContext);
+}
+
+void RenderWindow::Destroy() {
+  // Each handle is cleared once it has been dealt with, released or not, so
+  // a second Destroy touches nothing that is already gone and restores the
+  // display and the cursor no second time.
+  if (fullscreen) {
+    ChangeDisplaySettingsA(nullptr, 0);
+    ShowCursor(TRUE);
+    fullscreen = 0;
+  }
+  if (glContext) {
+    if (!wglMakeCurrent(nullptr, nullptr) || Fails(Step::kReleaseCurrent)) {
+      ShutdownError("Release Of DC And RC Failed.");
+    }
+    if (!wglDeleteContext(glContext) || Fails(Step::kDeleteContext)) {
+      ShutdownError("Release Rendering Context Failed.");
+    }
+    glContext = nullptr;
+  }
+  if (deviceContext) {
+    if (!ReleaseDC(window, deviceContext) || Fails(Step::kReleaseDeviceContext)) {
+      ShutdownError("Release Device Context Failed.");
+    }
+    deviceContext = nullptr;
+  }
+  if (window) {
+    if (!DestroyWindow(window) || Fails(Step::kDestroyWindow)) {
+      ShutdownError("Could Not Release hWnd.");
+    }
+    window = nullptr;
+  }
+  if (classRegistered_) {
+    // A failed unregistration is reported once; trying again later could
+    // only fail again.
+    classRegistered_ = false;
+    if (!UnregisterClassA(kClassName, instance) || Fails(Step::kUnregisterClass)) {
+      ShutdownError("Could Not Unregister Class.");
+      instance = nullptr;
+    }
+  }
+}
+
+void RenderWindow::BuildFont() {
+  fontBase = glGenLists(kFontListCount);
+  HFONT font =
+      CreateFontA(-14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Verdana");
+  SelectObject(deviceContext, font);
+  wglUseFontBitmapsA(deviceContext, kFontFirstChar, kFontListCount, fontBase);
+  DeleteObject(font);
+}
+
+void RenderWindow::DeleteFont() {
+  glDeleteLists(fontBase, kFontListCount);
+}
+
+LRESULT CALLBACK RenderWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+  auto* self = reinterpret_cast<RenderWindow*>(GetWindowLongA(window, GWL_USERDATA));
+  switch (message) {
+    case WM_SIZE:
+      if (self) self->Resize(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_PAINT: {
+      // Everything is drawn by the render loop; only validate.
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_CLOSE:
+      // The close box and Alt+F4 only ask to stop; the owner destroys.
+      PostQuitMessage(0);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) {
+        PostQuitMessage(0);
+        return 0;
+      }
+      break;
+    case WM_SYSCOMMAND:
+      if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) return 0;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace kelvara
