@@ -13,6 +13,8 @@ void SetLastErrorText(const char* text) {
   std::strncpy(g_lastError, text ? text : "", kLastErrorCapacity - 1);
 }
 
-const char* GetLastErrorText() { return g_lastError; }
+const char* GetLastErrorText() {
+  return g_lastError;
+}
 
 }  // namespace kelvara

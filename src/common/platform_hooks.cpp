@@ -20,7 +20,9 @@ MessageBoxFunction SetMessageBoxForTesting(MessageBoxFunction messageBox) {
   return previous;
 }
 
-uint32_t ClockMilliseconds() { return g_clock ? g_clock() : SystemClockMilliseconds(); }
+uint32_t ClockMilliseconds() {
+  return g_clock ? g_clock() : SystemClockMilliseconds();
+}
 
 int ShowMessageBox(void* owner, const char* text, const char* caption, unsigned style) {
   if (g_messageBox) return g_messageBox(owner, text, caption, style);

@@ -28,7 +28,9 @@ int SystemMessageBox(void*, const char* text, const char* caption, unsigned styl
   return (style & 0x0f) == kMbYesNo ? kIdNo : kIdOk;
 }
 
-void* FocusedWindow() { return nullptr; }
+void* FocusedWindow() {
+  return nullptr;
+}
 
 // Windows paths in the data ("animations\name") use backslashes.
 static std::string NativePath(const char* path) {

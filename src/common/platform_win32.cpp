@@ -7,13 +7,17 @@
 
 namespace kelvara {
 
-uint32_t SystemClockMilliseconds() { return timeGetTime(); }
+uint32_t SystemClockMilliseconds() {
+  return timeGetTime();
+}
 
 int SystemMessageBox(void* owner, const char* text, const char* caption, unsigned style) {
   return MessageBoxA(static_cast<HWND>(owner), text, caption, style);
 }
 
-void* FocusedWindow() { return GetFocus(); }
+void* FocusedWindow() {
+  return GetFocus();
+}
 
 uint32_t ReadProfileString(const char* section, const char* key, const char* fallback, char* out,
                            uint32_t size, const char* path) {
@@ -22,8 +26,8 @@ uint32_t ReadProfileString(const char* section, const char* key, const char* fal
 
 bool MapFileReadOnly(const char* path, MappedFile* file) {
   *file = MappedFile{};
-  HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+  HANDLE handle =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
   // An empty file cannot be mapped; CreateFileMappingA refuses it too.

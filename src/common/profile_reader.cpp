@@ -7,16 +7,12 @@ namespace {
 
 // The characters Windows trims around names and values; Ctrl-Z is the old
 // end-of-file mark some editors still leave behind.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a';
+}
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(const char* a, size_t aLength, const char* b) {
-  size_t bLength = std::strlen(b);
-  if (aLength != bLength) return false;
-  for (size_t i = 0; i < aLength; ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 void Trim(const char*& begin, const char*& end) {
@@ -24,15 +20,30 @@ void Trim(const char*& begin, const char*& end) {
   while (end > begin && IsBlank(end[-1])) --end;
 }
 
+// Names are compared without regard to ASCII case, blanks around either side
+// ignored.
+bool SameName(const char* a, size_t aLength, const char* b) {
+  const char* bBegin = b;
+  const char* bEnd = b + std::strlen(b);
+  Trim(bBegin, bEnd);
+  if (aLength != static_cast<size_t>(bEnd - bBegin)) return false;
+  for (size_t i = 0; i < aLength; ++i)
+    if (Lower(a[i]) != Lower(bBegin[i])) return false;
+  return true;
+}
+
+// Copies a value the way the Windows profile functions do, including their
+// handling of one pair of enclosing quotes when the buffer is short: the
+// opening quote is dropped, the rest is copied as far as it fits, and the
+// last copied character is dropped when the buffer could hold everything
+// after the opening quote.
 uint32_t CopyOut(const char* begin, const char* end, char* out, uint32_t size) {
   if (size == 0) return 0;
-  // One pair of matching quotes around the whole value is not part of it.
-  if (end - begin >= 2 && (*begin == '"' || *begin == '\'') && end[-1] == *begin) {
-    ++begin;
-    --end;
-  }
-  size_t length = static_cast<size_t>(end - begin);
-  if (length > size - 1) length = size - 1;
+  bool quoted = end - begin >= 2 && (*begin == '"' || *begin == '\'') && end[-1] == *begin;
+  if (quoted) ++begin;
+  size_t available = static_cast<size_t>(end - begin);
+  size_t length = available < size - 1 ? available : size - 1;
+  if (quoted && size >= available && length > 0) --length;
   std::memcpy(out, begin, length);
   out[length] = '\0';
   return static_cast<uint32_t>(length);
@@ -81,14 +92,17 @@ uint32_t FindProfileString(const char* text, size_t length, const char* section,
     const char* nameBegin = begin;
     Trim(nameBegin, nameEnd);
     if (!SameName(nameBegin, nameEnd - nameBegin, key)) continue;
-    if (!equals) return CopyOut(stop, stop, out, size);
+    if (!equals) break;  // a key without "=" has no value: the fallback applies
     const char* valueBegin = equals + 1;
     const char* valueEnd = stop;
     Trim(valueBegin, valueEnd);
     return CopyOut(valueBegin, valueEnd, out, size);
   }
+  // The fallback loses its trailing blanks (not its leading ones) and, like a
+  // value, one pair of enclosing quotes.
   if (!fallback) fallback = "";
   const char* fallbackEnd = fallback + std::strlen(fallback);
+  while (fallbackEnd > fallback && IsBlank(fallbackEnd[-1])) --fallbackEnd;
   return CopyOut(fallback, fallbackEnd, out, size);
 }
 

@@ -15,9 +15,13 @@ int RandomDraw() {
   return static_cast<int>((t_state >> 16) & 0x7fffu);
 }
 
-void SeedRandomWith(uint32_t seed) { t_state = seed; }
+void SeedRandomWith(uint32_t seed) {
+  t_state = seed;
+}
 
-void SeedRandom() { SeedRandomWith(ClockMilliseconds()); }
+void SeedRandom() {
+  SeedRandomWith(ClockMilliseconds());
+}
 
 double RandomFloat(float a, float b) {
   double r = static_cast<double>(RandomDraw()) * kScale;
