@@ -1,0 +1,196 @@
+#include "anim/animation.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "anim/animation_settings.h"
+#include "common/platform.h"
+#include "common/random.h"
+
+namespace kelvara {
+namespace {
+
+// Settings come from files anyone can edit, so every conversion from a real to
+// an integer saturates instead of overflowing: NaN gives 0, values beyond the
+// target's range give its nearest end.
+int32_t SaturateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(value);  // truncates toward zero
+}
+
+// An interval in whole milliseconds, added to `now` with the usual 32-bit
+// wrap. Negative and NaN intervals (negative times in the INI file) count as
+// 0: the event comes due on the next update, as an interval in the past would.
+// Intervals are capped at 2^31 - 1 ms (about 24.8 days).
+uint32_t IntervalMs(double ms) {
+  if (!(ms > 0.0)) return 0;
+  if (ms >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<uint32_t>(ms);
+}
+
+// atof's double narrowed to the 32-bit real the fields hold; magnitudes beyond
+// the float range become infinities rather than an out-of-range conversion.
+float ToFloat(double value) {
+  if (value > FLT_MAX) return INFINITY;
+  if (value < -FLT_MAX) return -INFINITY;
+  return static_cast<float>(value);
+}
+
+// One setting as the INI file gives it: the default when the reader returns
+// no characters, otherwise atof of the text (so "abc" is 0).
+double ReadSetting(const char* iniPath, AnimationSetting setting) {
+  const AnimationSettingKey& key = kAnimationSettingKeys[setting];
+  char value[kSettingValueCapacity];
+  if (ReadProfileString(key.section, key.key, "", value, kSettingValueCapacity, iniPath) == 0) {
+    return key.fallback;
+  }
+  return std::atof(value);
+}
+
+}  // namespace
+
+Animation::Animation()
+    : pauseChance(kAnimationSettingKeys[kPauseChance].fallback),
+      pauseEnd(0),
+      pauseMaxMs(0),
+      pauseMinMs(0),
+      fps(kAnimationSettingKeys[kFpsNormal].fallback),
+      fpsLow(kAnimationSettingKeys[kFpsLow].fallback),
+      fpsNormal(kAnimationSettingKeys[kFpsNormal].fallback),
+      fpsHigh(kAnimationSettingKeys[kFpsHigh].fallback),
+      fpsChangeMin(kAnimationSettingKeys[kFpsChangeMin].fallback),
+      fpsChangeMax(kAnimationSettingKeys[kFpsChangeMax].fallback),
+      nextFpsChange(0),
+      direction(Forward),
+      forwardChance(kAnimationSettingKeys[kForwardChance].fallback),
+      backwardChance(kAnimationSettingKeys[kBackwardChance].fallback),
+      randomChance(kAnimationSettingKeys[kRandomChance].fallback),
+      dirChangeMin(kAnimationSettingKeys[kDirChangeMin].fallback),
+      dirChangeMax(kAnimationSettingKeys[kDirChangeMax].fallback),
+      nextDirChange(0),
+      loopChance(kAnimationSettingKeys[kLoopChance].fallback),
+      reverseChance(kAnimationSettingKeys[kReverseChance].fallback),
+      frame(0),
+      nextFrameTime(0),
+      tint{0.0f, 0.0f, 0.0f, 0.0f},
+      frames(new FrameArray) {
+  Tint();
+}
+
+Animation::~Animation() {
+  delete frames;
+}
+
+void Animation::LoadSettings(const char* iniPath) {
+  fpsLow = ToFloat(ReadSetting(iniPath, kFpsLow));
+  fpsNormal = ToFloat(ReadSetting(iniPath, kFpsNormal));
+  fpsHigh = ToFloat(ReadSetting(iniPath, kFpsHigh));
+  fpsChangeMin = ToFloat(ReadSetting(iniPath, kFpsChangeMin));
+  fpsChangeMax = ToFloat(ReadSetting(iniPath, kFpsChangeMax));
+  forwardChance = ToFloat(ReadSetting(iniPath, kForwardChance));
+  backwardChance = ToFloat(ReadSetting(iniPath, kBackwardChance));
+  randomChance = ToFloat(ReadSetting(iniPath, kRandomChance));
+  dirChangeMin = ToFloat(ReadSetting(iniPath, kDirChangeMin));
+  dirChangeMax = ToFloat(ReadSetting(iniPath, kDirChangeMax));
+  loopChance = ToFloat(ReadSetting(iniPath, kLoopChance));
+  reverseChance = ToFloat(ReadSetting(iniPath, kReverseChance));
+  // Pause bounds are whole milliseconds, from the text's own double so that
+  // "4.35" gives 4350 ms rather than the 4349 its float would.
+  pauseMinMs = SaturateToInt32(ReadSetting(iniPath, kPauseMinTime) * 1000.0);
+  pauseMaxMs = SaturateToInt32(ReadSetting(iniPath, kPauseMaxTime) * 1000.0);
+  pauseChance = ToFloat(ReadSetting(iniPath, kPauseChance));
+  fps = fpsNormal;
+  direction = Forward;
+}
+
+void Animation::Update(uint32_t now) {
+  if (now > nextFpsChange) {
+    ChooseSpeed();
+    if (RandomFloat(0.0f, 100.0f) < pauseChance) StartPause();
+    nextFpsChange = now + IntervalMs(RandomFloat(fpsChangeMin, fpsChangeMax) * 1000.0);
+  }
+  if (now > nextDirChange) {
+    ChooseDirection();
+    nextDirChange = now + IntervalMs(RandomFloat(dirChangeMin, dirChangeMax) * 1000.0);
+  }
+  // A speed that is not above 0 (or NaN) holds the frame still: there is no
+  // interval to wait. The frame timer then lags, so the first update after
+  // the speed turns positive steps at once, as after a pause.
+  if (now > nextFrameTime && now > pauseEnd && fps > 0.0f) {
+    StepFrame();
+    nextFrameTime = now + IntervalMs(1000.0 / static_cast<double>(fps));
+  }
+}
+
+void Animation::ChooseSpeed() {
+  if (RandomInt(0, 100) < 80) {
+    fps = fpsNormal;
+  } else if (RandomInt(0, 100) < 50) {
+    fps = fpsLow;
+  } else {
+    fps = fpsHigh;
+  }
+}
+
+void Animation::StartPause() {
+  // Both operands wrap as unsigned 32-bit: a negative pause ends in the past.
+  pauseEnd = static_cast<uint32_t>(RandomInt(pauseMinMs, pauseMaxMs)) + ClockMilliseconds();
+}
+
+void Animation::ChooseDirection() {
+  const float roll = static_cast<float>(RandomInt(0, 100));
+  if (roll < forwardChance) {
+    direction = Forward;
+  } else if (roll < forwardChance + backwardChance) {
+    direction = Backward;
+  } else {
+    direction = Random;
+  }
+}
+
+void Animation::StepFrame() {
+  const uint32_t count = FrameCount();
+  // Without frames there is nothing to step through; frame stays 0.
+  if (count == 0) return;
+  const int32_t last = static_cast<int32_t>(count - 1);
+  switch (direction) {
+    case Forward:
+      if (frame >= last) {
+        if (RandomFloat(0.0f, reverseChance + loopChance) < loopChance) {
+          frame = 0;
+        } else {
+          direction = Backward;
+        }
+      } else {
+        ++frame;
+      }
+      break;
+    case Backward:
+      if (frame <= 0) {
+        if (RandomFloat(0.0f, reverseChance + loopChance) < loopChance) {
+          frame = last;
+        } else {
+          direction = Forward;
+        }
+      } else {
+        --frame;
+      }
+      break;
+    case Random:
+    default:
+      frame = RandomInt(0, last);
+      break;
+  }
+}
+
+void Animation::Tint() {
+  tint[0] = static_cast<float>(RandomFloat(0.5f, 1.0f));
+  tint[1] = static_cast<float>(RandomFloat(0.5f, 1.0f));
+  tint[2] = static_cast<float>(RandomFloat(0.15f, 0.5f));
+  tint[3] = static_cast<float>(RandomFloat(0.4f, 0.7f));
+}
+
+}  // namespace kelvara

@@ -1,0 +1,78 @@
+// One flip-book animation: its frames (texture-name cells), the timing
+// settings from its INI file, and the timer-driven playback that changes its
+// speed, pauses it, changes its direction and steps its frame, wrapping or
+// turning back at the ends of the series. Loading frames and drawing live in
+// animation_frames_win32.cpp, as they need GL.
+#pragma once
+
+#include <cstdint>
+
+#include "anim/ptr_array.h"
+
+namespace kelvara {
+
+class RenderWindow;
+
+enum PlaybackDirection : int32_t { Forward = 0, Backward = 1, Random = 2 };
+
+class Animation {
+ public:
+  // Empty frame array, all timers and the frame at 0, a random tint. The
+  // settings start at the defaults of a missing INI file until LoadSettings.
+  Animation();
+  virtual ~Animation();
+  Animation(const Animation&) = delete;
+  Animation& operator=(const Animation&) = delete;
+
+  // Loads the numbered frames of animations\<name> and then its settings.
+  // Returns 1, or 0 with the last-error text set.
+  int Load(const char* name);
+  // Draws the current frame, tinted, over the whole client area.
+  void Draw(const RenderWindow& window);
+
+  // Reads the fifteen settings from the INI file at `iniPath` (missing file,
+  // section, key or an empty value: the default; text that is not a number:
+  // 0), then starts at normal speed, forward. Never fails.
+  void LoadSettings(const char* iniPath);
+  // Runs the speed, direction and frame timers against `now`, the clock value
+  // read once for the whole rendered frame. Allocates nothing; reads the clock
+  // only when a pause starts.
+  void Update(uint32_t now);
+  void SetAlpha(float alpha) { tint[3] = alpha; }
+  // Draws a new tint: strong red and green, weak blue.
+  void Tint();
+  uint32_t FrameCount() const { return frames ? frames->Count() : 0; }
+
+  float pauseChance;   // percent, at each speed change
+  uint32_t pauseEnd;   // stepping is held until the clock passes it
+  int32_t pauseMaxMs;  // longest pause
+  int32_t pauseMinMs;  // shortest pause
+  float fps;           // current speed
+  float fpsLow;
+  float fpsNormal;
+  float fpsHigh;
+  float fpsChangeMin;  // seconds between speed changes
+  float fpsChangeMax;
+  uint32_t nextFpsChange;
+  PlaybackDirection direction;
+  float forwardChance;  // percent weights of the direction choice
+  float backwardChance;
+  float randomChance;  // read and kept; Random takes what the other two leave
+  float dirChangeMin;  // seconds between direction changes
+  float dirChangeMax;
+  uint32_t nextDirChange;
+  float loopChance;  // weights of wrapping and turning at the ends
+  float reverseChance;
+  int32_t frame;  // 0..FrameCount()-1
+  uint32_t nextFrameTime;
+  float tint[4];       // red, green, blue, alpha
+  FrameArray* frames;  // owned
+
+ private:
+  void ChooseSpeed();
+  void StartPause();
+  void ChooseDirection();
+  void StepFrame();
+};
+
+}  // namespace kelvara
