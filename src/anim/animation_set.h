@@ -1,0 +1,63 @@
+// The visualisation itself: the animations listed in ".\settings.ini", all
+// advanced on every frame, two of them composed into the window - a main layer
+// picked now and then among the first three, drawn almost opaque, and the
+// fourth as a translucent overlay.
+#pragma once
+
+#include <cstdint>
+
+#include "anim/ptr_array.h"
+
+namespace kelvara {
+
+class Animation;
+class RenderWindow;
+
+// What one frame draws, main layer first, each with the alpha it is drawn
+// with. A layer whose slot holds no animation is null and is not drawn.
+struct ComposedFrame {
+  Animation* main = nullptr;
+  float mainAlpha = 0.0f;
+  Animation* overlay = nullptr;
+  float overlayAlpha = 0.0f;
+};
+
+// Loads one listed animation into a freshly constructed object; 1 on success,
+// 0 with the last-error text set. The real loader reads frames into GL
+// textures; tests substitute their own.
+using AnimationLoader = int (*)(Animation* animation, const char* name);
+
+class AnimationSet {
+ public:
+  AnimationSet();
+  virtual ~AnimationSet();
+  AnimationSet(const AnimationSet&) = delete;
+  AnimationSet& operator=(const AnimationSet&) = delete;
+
+  // Reads "anim1", "anim2", ... of section "Animations" of ".\settings.ini"
+  // up to the first missing or empty key and loads each animation. 1 when at
+  // least one was listed and all loaded, else 0 with the last-error text set.
+  // Needs the rendering window's GL context current.
+  int Load();
+  // Load() with another per-animation loader.
+  int LoadWith(AnimationLoader loadOne);
+
+  // The GL state for the whole run. Called once after a successful Load.
+  void SetupScene();
+
+  // Advances every animation and draws the main layer and the overlay. Never
+  // clears: the layers blend over whatever the back buffer holds.
+  void Render(RenderWindow& window);
+
+  // Everything Render does short of drawing: one clock reading, the update of
+  // every animation, the main-layer choice (with a new tint for the chosen
+  // one) and both alphas. Shows the "no animations" box and returns two null
+  // layers when the list is empty; nothing is updated or drawn then.
+  ComposedFrame Compose();
+
+  AnimationList* animations;
+  int32_t overlayIndex;
+  int32_t mainIndex;
+};
+
+}  // namespace kelvara
