@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 // The fast paths move pixels as little-endian words.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the bitmap conversion assumes a little-endian machine"
@@ -59,6 +63,34 @@ void ConvertRow24(const uint8_t* s, uint8_t* d, uint32_t width) {
     d[2] = s[0];
   }
 }
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// Five pixels per 16-byte shuffle where the processor has SSSE3 (it is asked
+// once, at run time, so the build needs no special flags). Each load and store
+// covers one byte of the sixth pixel, so the loop stops six pixels before the
+// row end and leaves the rest to the plain converter.
+__attribute__((target("ssse3"))) void ConvertRow24Ssse3(const uint8_t* s, uint8_t* d,
+                                                        uint32_t width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -128);
+  uint32_t i = 0;
+  for (; i + 6 <= width; i += 5, s += 15, d += 15) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(pixels, order));
+  }
+  ConvertRow24(s, d, width - i);
+}
+
+using Row24Function = void (*)(const uint8_t*, uint8_t*, uint32_t);
+Row24Function PickRow24() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") ? &ConvertRow24Ssse3 : &ConvertRow24;
+}
+#else
+using Row24Function = void (*)(const uint8_t*, uint8_t*, uint32_t);
+Row24Function PickRow24() {
+  return &ConvertRow24;
+}
+#endif
 
 void ConvertRow8(const uint8_t* s, uint8_t* d, uint32_t width, const uint32_t* colors) {
   uint32_t i = 0;
@@ -261,13 +293,14 @@ BitmapStatus ConvertBitmapPixels(const BitmapDescription& d, uint8_t* out) {
     SetUpChannels(d, channels);
   }
 
+  static const Row24Function row24 = PickRow24();
   for (uint32_t r = 0; r < rows; ++r) {
     const uint8_t* s = d.pixels + stride * r;
     // The image always starts with the bottom row of the picture.
     uint8_t* o = out + rowBytes * (topDown ? rows - 1 - r : r);
     switch (d.bitCount) {
       case 24:
-        ConvertRow24(s, o, width);
+        row24(s, o, width);
         break;
       case 8:
         ConvertRow8(s, o, width, colors);

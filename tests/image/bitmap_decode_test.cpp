@@ -78,7 +78,7 @@ TEST(BitmapDecode, TwentyFourBitRowsArePackedSwappedAndKeepFileOrder) {
 
 TEST(BitmapDecode, TwentyFourBitWideRowsUseEveryPixel) {
   // Widths around the four-pixel fast path, each pixel distinct.
-  for (int32_t width : {1, 2, 4, 5, 7, 8, 9, 13}) {
+  for (int32_t width : {1, 2, 4, 5, 6, 7, 8, 9, 11, 13, 16, 31}) {
     std::vector<std::vector<uint8_t>> rows(2);
     std::vector<uint8_t> expected;
     for (int y = 0; y < 2; ++y)
