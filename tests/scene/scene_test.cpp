@@ -1,0 +1,420 @@
+// The animation set on real GL under Wine: frames loaded from disk, the
+// failure texts and boxes, and the composed picture read back pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "allocation_counter.h"
+#include "anim/animation.h"
+#include "anim/animation_set.h"
+#include "common/last_error.h"
+#include "common/random.h"
+#include "scene_data.h"
+#include "support/test_support.h"
+#include "window/render_window.h"
+
+namespace kelvara {
+namespace {
+
+using testing::AllocationWatch;
+using testing::Bitmap;
+using testing::DataFolder;
+using testing::MessageBoxRecorder;
+using testing::Rgb;
+using testing::SolidBitmap;
+using testing::SteeredClock;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// One hidden window with a current GL context for the whole executable.
+class GlScene : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    window_ = new RenderWindow(nullptr, nullptr);
+    ASSERT_EQ(window_->Create("Kelvara scene test", kWidth, kHeight, 16, 0), 1);
+  }
+  static void TearDownTestSuite() {
+    window_->Destroy();
+    delete window_;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(window_, nullptr);
+    SetLastErrorText("An Error Occurred");
+  }
+
+  static void Clear(float r, float g, float b) {
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  // The back buffer's pixel at (x, y), origin bottom left.
+  static Rgb Pixel(int x, int y) {
+    GLubyte rgba[4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2]};
+  }
+
+  static RenderWindow* window_;
+};
+RenderWindow* GlScene::window_ = nullptr;
+
+::testing::AssertionResult Near(const Rgb& actual, const double (&expected)[3],
+                                double slack = 2.0) {
+  const uint8_t got[3] = {actual.r, actual.g, actual.b};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(got[i] - expected[i]) > slack) {
+      return ::testing::AssertionFailure()
+             << "pixel (" << int(got[0]) << ", " << int(got[1]) << ", " << int(got[2])
+             << ") expected (" << expected[0] << ", " << expected[1] << ", " << expected[2] << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// ---------------------------------------------------------------------------
+// Frames from disk
+
+using AnimationFrames = GlScene;
+
+TEST_F(AnimationFrames, NumberedFramesLoadUpToTheFirstGapWithDefaultSettings) {
+  DataFolder data;
+  data.Frame("walk", 1, SolidBitmap({255, 0, 0}));
+  data.Frame("walk", 2, SolidBitmap({0, 255, 0}));
+  data.Frame("walk", 4, SolidBitmap({0, 0, 255}));
+  Animation animation;
+  ASSERT_EQ(animation.Load("walk"), 1);
+  ASSERT_EQ(animation.FrameCount(), 2u);
+  const GLuint first = *animation.frames->At(0);
+  const GLuint second = *animation.frames->At(1);
+  EXPECT_TRUE(glIsTexture(first));
+  EXPECT_TRUE(glIsTexture(second));
+  EXPECT_NE(first, second);
+  // No INI file: every setting at its default.
+  EXPECT_EQ(animation.fps, 4.0f);
+  EXPECT_EQ(animation.fpsLow, 2.0f);
+  EXPECT_EQ(animation.fpsHigh, 8.0f);
+  EXPECT_EQ(animation.forwardChance, 90.0f);
+  EXPECT_EQ(animation.loopChance, 100.0f);
+  EXPECT_EQ(animation.direction, Forward);
+  EXPECT_STREQ(GetLastErrorText(), "An Error Occurred");
+}
+
+TEST_F(AnimationFrames, SettingsComeFromTheAnimationsOwnIni) {
+  DataFolder data;
+  data.Frame("walk", 1, SolidBitmap({255, 0, 0}));
+  data.Write("animations/walk/walk.ini", "[FPS]\r\nNormal=10\r\n[Animate]\r\nLoopChance=3\r\n");
+  Animation animation;
+  ASSERT_EQ(animation.Load("walk"), 1);
+  EXPECT_EQ(animation.fps, 10.0f);
+  EXPECT_EQ(animation.loopChance, 3.0f);
+}
+
+TEST_F(AnimationFrames, MissingFirstFrameFailsQuietlyEvenWithLaterNumbers) {
+  DataFolder data;
+  data.Frame("walk", 2, SolidBitmap({255, 0, 0}));
+  data.Frame("walk", 3, SolidBitmap({255, 0, 0}));
+  data.Write("animations/walk/walk.ini", "[FPS]\r\nNormal=10\r\n");
+  MessageBoxRecorder boxes;
+  Animation animation;
+  EXPECT_EQ(animation.Load("walk"), 0);
+  EXPECT_STREQ(GetLastErrorText(), "No frames found for walk animation.");
+  EXPECT_EQ(animation.FrameCount(), 0u);
+  EXPECT_EQ(animation.fps, 4.0f);  // settings are not read after a failure
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  Animation nowhere;
+  EXPECT_EQ(nowhere.Load("nowhere"), 0);
+  EXPECT_STREQ(GetLastErrorText(), "No frames found for nowhere animation.");
+}
+
+TEST_F(AnimationFrames, UndecodableFrameShowsTheLoadersBoxAndEndsTheSeries) {
+  DataFolder data;
+  const std::string notABitmap = "GIF89a\x01\x00\x01\x00 this is no bitmap at all";
+  data.Frame("first", 1, notABitmap);
+  data.Frame("first", 2, SolidBitmap({255, 0, 0}));
+  data.Frame("later", 1, SolidBitmap({255, 0, 0}));
+  data.Frame("later", 2, notABitmap);
+  data.Frame("later", 3, SolidBitmap({255, 0, 0}));
+  MessageBoxRecorder boxes;
+
+  Animation first;
+  EXPECT_EQ(first.Load("first"), 0);
+  EXPECT_STREQ(GetLastErrorText(), "No frames found for first animation.");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Unknown DIB file format.");
+  EXPECT_EQ(boxes.boxes()[0].caption, "Error");
+  EXPECT_EQ(boxes.boxes()[0].style, 0u);
+
+  boxes.Clear();
+  SetLastErrorText("An Error Occurred");
+  Animation later;
+  EXPECT_EQ(later.Load("later"), 1);
+  EXPECT_EQ(later.FrameCount(), 1u);
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_STREQ(GetLastErrorText(), "An Error Occurred");
+}
+
+TEST_F(AnimationFrames, DrawFillsTheWindowUprightWithTheTintedFrame) {
+  DataFolder data;
+  // Lower half red, upper half green, in the picture's own orientation.
+  data.Frame("half", 1, Bitmap(8, 8, {255, 0, 0}, {0, 255, 0}));
+  data.Frame("half", 2, SolidBitmap({200, 100, 40}));
+  Animation animation;
+  ASSERT_EQ(animation.Load("half"), 1);
+  AnimationSet scene;
+  scene.SetupScene();
+  Clear(0, 0, 0);
+  animation.tint[0] = 0.5f;
+  animation.tint[1] = 1.0f;
+  animation.tint[2] = 0.25f;
+  animation.SetAlpha(1.0f);
+  animation.Draw(*window_);
+  // Rows well inside each half of the texture, away from the repeat seam.
+  const double red[3] = {127.5, 0, 0};
+  const double green[3] = {0, 255, 0};
+  EXPECT_TRUE(Near(Pixel(kWidth / 2, 10), red));
+  EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight - 11), green));
+
+  // The second frame covers every corner of the client area.
+  animation.frame = 1;
+  Clear(0, 0, 0);
+  animation.Draw(*window_);
+  const double tinted[3] = {100, 100, 10};
+  for (int x : {0, kWidth - 1}) {
+    for (int y : {0, kHeight - 1}) EXPECT_TRUE(Near(Pixel(x, y), tinted)) << x << "," << y;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Loading the set
+
+using AnimationSetLoading = GlScene;
+
+TEST_F(AnimationSetLoading, GapInTheKeysEndsTheList) {
+  DataFolder data;
+  for (const char* name : {"a", "b", "d"}) data.Frame(name, 1, SolidBitmap({9, 9, 9}));
+  data.Settings("anim1=a\r\nanim2=b\r\nanim4=d\r\n");
+  AnimationSet set;
+  EXPECT_EQ(set.Load(), 1);
+  EXPECT_EQ(set.animations->Count(), 2u);
+}
+
+TEST_F(AnimationSetLoading, FailureTexts) {
+  {
+    DataFolder data;  // no settings.ini at all
+    AnimationSet set;
+    EXPECT_EQ(set.Load(), 0);
+    EXPECT_STREQ(GetLastErrorText(), "Settings file missing or no animations to load.");
+  }
+  {
+    DataFolder data;
+    data.Frame("b", 1, SolidBitmap({9, 9, 9}));
+    data.Settings("anim1=gone\r\nanim2=b\r\n");
+    AnimationSet set;
+    EXPECT_EQ(set.Load(), 0);
+    EXPECT_STREQ(GetLastErrorText(), "Settings file missing or no animations to load.");
+    EXPECT_EQ(set.animations->Count(), 0u);
+  }
+  {
+    DataFolder data;
+    data.Frame("a", 1, SolidBitmap({9, 9, 9}));
+    data.Frame("c", 1, SolidBitmap({9, 9, 9}));
+    data.Settings("anim1=a\r\nanim2=gone\r\nanim3=c\r\n");
+    AnimationSet set;
+    EXPECT_EQ(set.Load(), 0);
+    EXPECT_STREQ(GetLastErrorText(), "No frames found for gone animation.");
+    EXPECT_EQ(set.animations->Count(), 1u);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The composed picture
+
+// The draws of one frame when no animation timer is due, from the seed.
+struct ReplayedFrame {
+  int pick = -1;
+  float tint[3] = {};
+  float mainAlpha;
+  float overlayAlpha;
+};
+ReplayedFrame Replay(uint32_t seed, uint32_t count) {
+  SeedRandomWith(seed);
+  ReplayedFrame r;
+  if (RandomInt(0, 100) == 1) {
+    r.pick = RandomInt(0, static_cast<int32_t>(std::min(count, 3u)) - 1);
+    r.tint[0] = static_cast<float>(RandomFloat(0.5f, 1.0f));
+    r.tint[1] = static_cast<float>(RandomFloat(0.5f, 1.0f));
+    r.tint[2] = static_cast<float>(RandomFloat(0.15f, 0.5f));
+    RandomFloat(0.4f, 0.7f);
+  }
+  r.mainAlpha = static_cast<float>(RandomFloat(0.8f, 1.0f));
+  r.overlayAlpha = static_cast<float>(RandomFloat(0.2f, 0.6f));
+  return r;
+}
+
+// Each animation has two solid frames of its own colours.
+const Rgb kColours[5][2] = {
+    {{250, 20, 20}, {180, 60, 0}},      {{20, 250, 20}, {60, 180, 0}},
+    {{20, 20, 250}, {0, 60, 180}},      {{240, 240, 30}, {30, 240, 240}},
+    {{255, 255, 255}, {128, 128, 128}},
+};
+
+// `over` blended onto `under` with alpha a, modulated by the tint.
+void Blend(double (&under)[3], const Rgb& texel, const float* tint, float alpha) {
+  const double c[3] = {texel.r * double(tint[0]), texel.g * double(tint[1]),
+                       texel.b * double(tint[2])};
+  for (int i = 0; i < 3; ++i) under[i] = c[i] * alpha + under[i] * (1.0 - alpha);
+}
+
+class ComposedPicture : public GlScene {
+ protected:
+  // Lists and loads `count` animations from a fresh data folder.
+  std::unique_ptr<AnimationSet> LoadSet(int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "layer" + std::to_string(i);
+      data_.Frame(name, 1, SolidBitmap(kColours[i][0]));
+      data_.Frame(name, 2, SolidBitmap(kColours[i][1]));
+      list += "anim" + std::to_string(i + 1) + "=" + name + "\r\n";
+    }
+    data_.Settings(list);
+    auto set = std::make_unique<AnimationSet>();
+    EXPECT_EQ(set->Load(), 1);
+    EXPECT_EQ(set->animations->Count(), static_cast<uint32_t>(count));
+    set->SetupScene();
+    Clear(0, 0, 0);
+    set->Render(*window_);  // the first update runs every timer; from now on the clock stands
+    return set;
+  }
+
+  // Renders frames from pinned seeds and checks each pixel against the blend
+  // of the replayed draws over the pixel the frame before left. Returns the
+  // number of main-layer re-picks seen.
+  int RenderAndCheck(AnimationSet& set, uint32_t firstSeed, int frames) {
+    const uint32_t count = set.animations->Count();
+    int picks = 0;
+    for (int i = 0; i < frames; ++i) {
+      const uint32_t seed = firstSeed + static_cast<uint32_t>(i);
+      // Flip frames by hand so both textures of each animation are drawn.
+      for (uint32_t a = 0; a < count; ++a) set.animations->At(a)->frame = (i + a) % 2;
+      const Rgb before = Pixel(kWidth / 2, kHeight / 2);
+      double expected[3] = {double(before.r), double(before.g), double(before.b)};
+      const ReplayedFrame replay = Replay(seed, count);
+      SeedRandomWith(seed);
+      set.Render(*window_);
+      if (replay.pick >= 0) {
+        ++picks;
+        EXPECT_EQ(set.mainIndex, replay.pick);
+        const float* tint = set.animations->At(replay.pick)->tint;
+        EXPECT_EQ(tint[0], replay.tint[0]);
+        EXPECT_EQ(tint[1], replay.tint[1]);
+        EXPECT_EQ(tint[2], replay.tint[2]);
+      }
+      const Animation* main = set.animations->At(set.mainIndex);
+      Blend(expected, kColours[set.mainIndex][main->frame], main->tint, replay.mainAlpha);
+      if (count > 3) {
+        const Animation* overlay = set.animations->At(3);
+        Blend(expected, kColours[3][overlay->frame], overlay->tint, replay.overlayAlpha);
+      }
+      const Rgb after = Pixel(kWidth / 2, kHeight / 2);
+      EXPECT_TRUE(Near(after, expected)) << "seed " << seed;
+      if (::testing::Test::HasFailure()) break;
+    }
+    return picks;
+  }
+
+  DataFolder data_;
+  SteeredClock clock_{10000};
+};
+
+TEST_F(ComposedPicture, FourLayersBlendMainThenOverlayOverTheLastFrame) {
+  GLint redBits = 0;
+  glGetIntegerv(GL_RED_BITS, &redBits);
+  ASSERT_GE(redBits, 8) << "the expected values assume 8 bits per channel";
+  std::unique_ptr<AnimationSet> set = LoadSet(4);
+  EXPECT_GT(RenderAndCheck(*set, 1, 400), 0);
+}
+
+TEST_F(ComposedPicture, FiveListedAllAdvanceButTheFifthIsNeverDrawn) {
+  std::unique_ptr<AnimationSet> set = LoadSet(5);
+  // A bright fifth layer would show in every pixel were it drawn.
+  EXPECT_GT(RenderAndCheck(*set, 1000, 400), 0);
+  for (int i = 0; i < 20; ++i) {
+    clock_.Advance(600);  // past a frame even at the low speed
+    set->Render(*window_);
+    for (uint32_t a = 0; a < 5; ++a) {
+      const Animation& animation = *set->animations->At(a);
+      ASSERT_EQ(animation.nextFrameTime,
+                clock_.now() + static_cast<uint32_t>(1000.0 / animation.fps))
+          << a;
+    }
+  }
+}
+
+TEST_F(ComposedPicture, FewerThanFourDrawOnlyTheLayersThatExist) {
+  for (int count = 1; count <= 3; ++count) {
+    SCOPED_TRACE(count);
+    std::unique_ptr<AnimationSet> set = LoadSet(count);
+    EXPECT_GT(RenderAndCheck(*set, 1, 400), 0);
+  }
+}
+
+TEST_F(ComposedPicture, EmptySetShowsTheBoxAndLeavesThePicture) {
+  AnimationSet set;
+  set.SetupScene();
+  Clear(0.2f, 0.4f, 0.6f);
+  const Rgb before = Pixel(kWidth / 2, kHeight / 2);
+  MessageBoxRecorder boxes;
+  set.Render(*window_);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].owner, nullptr);
+  EXPECT_EQ(boxes.boxes()[0].text, "no animations");
+  EXPECT_EQ(boxes.boxes()[0].caption, "Error");
+  EXPECT_EQ(boxes.boxes()[0].style, 0u);
+  const double unchanged[3] = {double(before.r), double(before.g), double(before.b)};
+  EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), unchanged, 0));
+}
+
+TEST_F(ComposedPicture, RenderReadsTheClockOnceAndAllocatesNothing) {
+  std::unique_ptr<AnimationSet> set = LoadSet(5);
+  const int reads = clock_.reads();
+  AllocationWatch watch;
+  for (int i = 0; i < 500; ++i) {
+    clock_.Advance(25);
+    set->Render(*window_);
+  }
+  EXPECT_EQ(watch.count(), 0);
+  EXPECT_EQ(clock_.reads() - reads, 500);
+}
+
+TEST_F(ComposedPicture, SceneStateIsSetOnce) {
+  AnimationSet set;
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glClearColor(0, 0, 0, 0);
+  set.SetupScene();
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  GLfloat clear[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_EQ(clear[0], 1.0f);
+  EXPECT_EQ(clear[1], 0.0f);
+  EXPECT_EQ(clear[2], 0.0f);
+  EXPECT_EQ(clear[3], 1.0f);
+}
+
+}  // namespace
+}  // namespace kelvara
