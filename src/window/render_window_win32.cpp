@@ -218,7 +218,12 @@ void RenderWindow::Destroy() {
     fullscreen = 0;
   }
   if (glContext) {
-    if (!wglMakeCurrent(nullptr, nullptr) || Fails(Step::kReleaseCurrent)) {
+    // Only our own context is made not current: when activation failed in
+    // Create there is nothing to release (and asking anyway fails, which
+    // would report a failure that did not happen), and a context of the
+    // host's current on this thread is not ours to drop.
+    if (wglGetCurrentContext() == glContext &&
+        (!wglMakeCurrent(nullptr, nullptr) || Fails(Step::kReleaseCurrent))) {
       ShutdownError("Release Of DC And RC Failed.");
     }
     if (!wglDeleteContext(glContext) || Fails(Step::kDeleteContext)) {
