@@ -1,0 +1,145 @@
+// The data-folder checker and the PPM export on folders built by the tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "folder_check.h"
+#include "image/bitmap_builder.h"
+#include "ppm_export.h"
+#include "support/test_support.h"
+
+namespace kelvara::check {
+namespace {
+
+using kelvara::testing::BitmapSpec;
+using kelvara::testing::BuildBitmap;
+using kelvara::testing::PatternBitmap;
+using kelvara::testing::TempFolder;
+
+bool HasWarning(const FolderCheck& check, const std::string& part) {
+  return std::any_of(check.warnings.begin(), check.warnings.end(),
+                     [&](const std::string& w) { return w.find(part) != std::string::npos; });
+}
+
+const SettingValue& Setting(const AnimationCheck& animation, AnimationSetting which) {
+  return animation.settings.at(static_cast<size_t>(which));
+}
+
+TEST(FolderCheck, ReportsFramesSettingsAndEveryKindOfWarning) {
+  TempFolder folder;
+  folder.Write("settings.ini", "[Animations]\nanim1=fire\nanim2=water\nanim4=sky\nspeed=3\n");
+  folder.Write("animations/fire/fire1.bmp", PatternBitmap(8, 8, 24));
+  folder.Write("animations/fire/fire2.bmp", PatternBitmap(8, 8, 8));
+  folder.Write("animations/fire/fire3.bmp", PatternBitmap(6, 5, 4));
+  folder.Write("animations/fire/fire5.bmp", PatternBitmap(8, 8, 24));
+  folder.Write("animations/fire/fire.ini",
+               "[FPS]\nNormal=6\nTurbo=1\n[Animate]\nPauseChance=abc\nPauseMinTime = 1.5\n");
+  folder.Write("animations/water/water1.bmp", PatternBitmap(16, 16, 1));
+  BitmapSpec v5;
+  v5.headerSize = 124;
+  folder.Write("animations/water/water2.bmp", BuildBitmap(v5));
+
+  const FolderCheck check = CheckDataFolder(folder.path());
+  EXPECT_TRUE(check.startsUp());
+  ASSERT_EQ(check.animations.size(), 2u);
+
+  const AnimationCheck& fire = check.animations[0];
+  EXPECT_EQ(fire.name, "fire");
+  ASSERT_EQ(fire.frames.size(), 3u);
+  EXPECT_EQ(fire.frames[1].bitCount, 8);
+  EXPECT_EQ(fire.frames[2].width, 6);
+  EXPECT_EQ(fire.frames[2].height, 5);
+  EXPECT_EQ(fire.seriesEnd, "fire4.bmp is missing");
+  EXPECT_TRUE(fire.iniPresent);
+  ASSERT_EQ(fire.settings.size(), static_cast<size_t>(kAnimationSettingCount));
+  EXPECT_TRUE(Setting(fire, kFpsNormal).fromFile);
+  EXPECT_EQ(Setting(fire, kFpsNormal).value, 6.0f);
+  EXPECT_FALSE(Setting(fire, kFpsLow).fromFile);
+  EXPECT_EQ(Setting(fire, kFpsLow).value, 2.0f);
+  EXPECT_EQ(Setting(fire, kPauseChance).value, 0.0f);
+  EXPECT_EQ(Setting(fire, kPauseMinTime).text, "1.5");
+
+  const AnimationCheck& water = check.animations[1];
+  EXPECT_EQ(water.frames.size(), 1u);
+  EXPECT_EQ(water.seriesEnd, "water2.bmp does not decode (\"Unknown DIB file format.\")");
+  EXPECT_FALSE(water.iniPresent);
+  EXPECT_FALSE(Setting(water, kFpsNormal).fromFile);
+
+  EXPECT_TRUE(HasWarning(check, "only 2 animations"));
+  EXPECT_TRUE(HasWarning(check, "anim4 is never read"));
+  EXPECT_TRUE(HasWarning(check, "unknown key [Animations] speed"));
+  EXPECT_TRUE(HasWarning(check, "fire: never loaded, the series ends at fire4.bmp: fire5.bmp"));
+  EXPECT_TRUE(HasWarning(check, "frames of 6 x 5 are not powers of two"));
+  EXPECT_FALSE(HasWarning(check, "8 x 8"));
+  EXPECT_TRUE(HasWarning(check, "unknown key [FPS] Turbo"));
+  EXPECT_TRUE(HasWarning(check, "PauseChance = \"abc\" is not a number"));
+  EXPECT_TRUE(HasWarning(check, "water2.bmp does not decode"));
+  EXPECT_EQ(check.warnings.size(), 8u);
+
+  const std::string report = FormatFolderCheck(check);
+  EXPECT_NE(report.find("    fire1.bmp: 8 x 8, 24 bits\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("[FPS] Normal = 6 frames per second (file: \"6\")"), std::string::npos);
+  EXPECT_NE(report.find("[FPS] Low = 2 frames per second (default)"), std::string::npos);
+  EXPECT_NE(report.find("water1.bmp: 16 x 16, 1 bits"), std::string::npos);
+  EXPECT_NE(report.find("The plug-in would start with 2 animation(s)."), std::string::npos);
+}
+
+TEST(FolderCheck, FindsWhatStopsThePlugIn) {
+  TempFolder empty;
+  FolderCheck none = CheckDataFolder(empty.path());
+  EXPECT_FALSE(none.startsUp());
+  ASSERT_EQ(none.errors.size(), 1u);
+  EXPECT_EQ(none.errors[0].rfind("Settings file missing or no animations to load.", 0), 0u);
+
+  TempFolder folder;
+  folder.Write("settings.ini", "[Animations]\nanim1=a\nanim2=b\nanim3=c\nanim4=d\n");
+  for (const char* name : {"a", "c", "d"})
+    folder.Write(std::string("animations/") + name + "/" + name + "1.bmp", PatternBitmap(4, 4, 24));
+  folder.Write("animations/b/b2.bmp", PatternBitmap(4, 4, 24));  // no b1.bmp
+  const FolderCheck check = CheckDataFolder(folder.path());
+  EXPECT_FALSE(check.startsUp());
+  ASSERT_EQ(check.errors.size(), 1u);
+  EXPECT_EQ(check.errors[0], "No frames found for b animation.");
+  EXPECT_TRUE(HasWarning(check, "b: never loaded, the series ends at b1.bmp: b2.bmp"));
+  EXPECT_NE(FormatFolderCheck(check).find("would NOT start"), std::string::npos);
+}
+
+TEST(FolderCheck, ScansIniKeysBySection) {
+  const auto keys = ScanIniKeys("; comment\nloose=1\n [ FPS ] \n Low = 2\nno equals\r\n[x]\nk=\n");
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0].section, "");
+  EXPECT_EQ(keys[0].key, "loose");
+  EXPECT_EQ(keys[1].section, "FPS");
+  EXPECT_EQ(keys[1].key, "Low");
+  EXPECT_EQ(keys[2].section, "x");
+  EXPECT_EQ(keys[2].key, "k");
+}
+
+TEST(PpmExport, WritesTopRowFirstAndReportsTheLoadersMessages) {
+  TempFolder folder;
+  BitmapSpec spec;
+  spec.width = 1;
+  spec.height = 2;
+  spec.pixels = {1, 2, 3, 0, 4, 5, 6, 0};  // bottom row, then top row
+  const std::string in = folder.Write("in.bmp", BuildBitmap(spec));
+  const std::string out = folder.path() + "/out.ppm";
+  std::string error;
+  ASSERT_TRUE(ExportPpm(in, out, &error)) << error;
+  std::ifstream file(out, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, std::string("P6\n1 2\n255\n\x06\x05\x04\x03\x02\x01", 17));
+
+  const std::string missing = folder.path() + "/none.bmp";
+  EXPECT_FALSE(ExportPpm(missing, out, &error));
+  EXPECT_EQ(error, "Failed to open DIB file " + missing + ".\n");
+  const std::string text = folder.Write("text.bmp", "hello, world");
+  EXPECT_FALSE(ExportPpm(text, out, &error));
+  EXPECT_EQ(error, "Unknown DIB file format.");
+}
+
+}  // namespace
+}  // namespace kelvara::check

@@ -1,0 +1,201 @@
+// Frame textures in a real GL context on a hidden window of the test's own.
+#include <windows.h>
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/bitmap_builder.h"
+#include "image/texture_upload.h"
+#include "support/test_support.h"
+
+namespace kelvara {
+namespace {
+
+using testing::BitmapSpec;
+using testing::BuildBitmap;
+using testing::MessageBoxRecorder;
+using testing::TempFolder;
+
+constexpr uint32_t kUntouched = 0xdeadbeef;
+
+class TextureUpload : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "KelvaraTextureTestWindow";
+    RegisterClassA(&windowClass);
+    window_ = CreateWindowA(windowClass.lpszClassName, "texture test", WS_OVERLAPPEDWINDOW, 0, 0,
+                            64, 64, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window_, nullptr);
+    dc_ = GetDC(window_);
+    PIXELFORMATDESCRIPTOR format = {};
+    format.nSize = sizeof(format);
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 24;
+    const int chosen = ChoosePixelFormat(dc_, &format);
+    ASSERT_NE(chosen, 0);
+    ASSERT_TRUE(SetPixelFormat(dc_, chosen, &format));
+    context_ = wglCreateContext(dc_);
+    ASSERT_NE(context_, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc_, context_));
+  }
+
+  static void TearDownTestSuite() {
+    wglMakeCurrent(nullptr, nullptr);
+    if (context_) wglDeleteContext(context_);
+    if (dc_) ReleaseDC(window_, dc_);
+    if (window_) DestroyWindow(window_);
+    UnregisterClassA("KelvaraTextureTestWindow", GetModuleHandleA(nullptr));
+  }
+
+  void SetUp() override {
+    ASSERT_NE(context_, nullptr);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+
+  // A 24-bit frame whose row y is all one colour (y * 40, 255 - y * 40, y).
+  std::string StripedFrame(int width, int height) {
+    BitmapSpec spec;
+    spec.width = width;
+    spec.height = height;
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < height; ++y) {
+      std::vector<uint8_t> row;
+      for (int x = 0; x < width; ++x)
+        row.insert(row.end(), {static_cast<uint8_t>(y), static_cast<uint8_t>(255 - y * 40),
+                               static_cast<uint8_t>(y * 40)});
+      rows.push_back(row);
+    }
+    spec.pixels = testing::PadRows(rows);
+    return folder_.Write("frame" + std::to_string(width) + "x" + std::to_string(height) + ".bmp",
+                         BuildBitmap(spec));
+  }
+
+  static GLint LevelSize(int level, GLenum which) {
+    GLint value = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, which, &value);
+    return value;
+  }
+
+  static HWND window_;
+  static HDC dc_;
+  static HGLRC context_;
+  TempFolder folder_;
+};
+
+HWND TextureUpload::window_ = nullptr;
+HDC TextureUpload::dc_ = nullptr;
+HGLRC TextureUpload::context_ = nullptr;
+
+TEST_F(TextureUpload, SquareFrameGetsItsParametersAndNineLevels) {
+  const std::string path = StripedFrame(256, 256);
+  uint32_t cell = kUntouched;
+  ASSERT_EQ(LoadFrameTexture(path.c_str(), &cell), 1);
+  ASSERT_NE(cell, kUntouched);
+  EXPECT_TRUE(glIsTexture(cell));
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<uint32_t>(bound), cell);
+
+  const struct {
+    GLenum name;
+    GLenum value;
+  } parameters[] = {{GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST},
+                    {GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+                    {GL_TEXTURE_WRAP_S, GL_REPEAT},
+                    {GL_TEXTURE_WRAP_T, GL_REPEAT}};
+  for (const auto& p : parameters) {
+    GLfloat value = 0;
+    glGetTexParameterfv(GL_TEXTURE_2D, p.name, &value);
+    EXPECT_EQ(value, static_cast<GLfloat>(p.value)) << std::hex << p.name;
+  }
+  for (int level = 0; level < 9; ++level) {
+    EXPECT_EQ(LevelSize(level, GL_TEXTURE_WIDTH), 256 >> level) << level;
+    EXPECT_EQ(LevelSize(level, GL_TEXTURE_HEIGHT), 256 >> level) << level;
+  }
+  EXPECT_EQ(LevelSize(9, GL_TEXTURE_WIDTH), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextureUpload, OtherSizesAreScaledToPowersOfTwo) {
+  const std::string path = StripedFrame(300, 200);
+  uint32_t cell = kUntouched;
+  ASSERT_EQ(LoadFrameTexture(path.c_str(), &cell), 1);
+  EXPECT_TRUE(glIsTexture(cell));
+  EXPECT_EQ(LevelSize(0, GL_TEXTURE_WIDTH), 256);
+  EXPECT_EQ(LevelSize(0, GL_TEXTURE_HEIGHT), 256);
+  EXPECT_EQ(LevelSize(8, GL_TEXTURE_WIDTH), 1);
+  EXPECT_EQ(LevelSize(8, GL_TEXTURE_HEIGHT), 1);
+}
+
+TEST_F(TextureUpload, NarrowRowsArriveIntactAndAlignmentIsRestored) {
+  // Rows of 9 bytes: read with GL's default alignment of 4, every row after
+  // the first would start three bytes late and mix two colours.
+  const std::string path = StripedFrame(3, 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  uint32_t cell = kUntouched;
+  ASSERT_EQ(LoadFrameTexture(path.c_str(), &cell), 1);
+  GLint alignment = 0;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  EXPECT_EQ(alignment, 2);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+  const GLint width = LevelSize(0, GL_TEXTURE_WIDTH);
+  const GLint height = LevelSize(0, GL_TEXTURE_HEIGHT);
+  ASSERT_EQ(height, 4);
+  ASSERT_GT(width, 0);
+  std::vector<uint8_t> texels(static_cast<size_t>(3 * width * height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* texel = &texels[static_cast<size_t>(3 * (y * width + x))];
+      EXPECT_EQ(texel[0], y * 40) << "row " << y << " column " << x;
+      EXPECT_EQ(texel[1], 255 - y * 40) << "row " << y << " column " << x;
+      EXPECT_EQ(texel[2], y) << "row " << y << " column " << x;
+    }
+}
+
+TEST_F(TextureUpload, FailedLoadsTakeNoTextureName) {
+  GLuint before = 0;
+  glGenTextures(1, &before);
+  MessageBoxRecorder boxes;
+  uint32_t cell = kUntouched;
+  EXPECT_EQ(LoadFrameTexture((folder_.path() + "\\frame7.bmp").c_str(), &cell), 0);
+  EXPECT_EQ(LoadFrameTexture(nullptr, &cell), 0);
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  const std::string empty = folder_.Write("empty.bmp", "");
+  EXPECT_EQ(LoadFrameTexture(empty.c_str(), &cell), 0);
+  const std::string other = folder_.Write("other.bmp", "GIF89a this is no bitmap");
+  EXPECT_EQ(LoadFrameTexture(other.c_str(), &cell), 0);
+  EXPECT_EQ(cell, kUntouched);
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Failed to open DIB file " + empty + ".\n");
+  EXPECT_EQ(boxes.boxes()[1].text, "Unknown DIB file format.");
+  for (const auto& box : boxes.boxes()) {
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.style, static_cast<unsigned>(MB_OK));
+    EXPECT_EQ(box.owner, static_cast<void*>(GetFocus()));
+  }
+
+  // Names are handed out in order: had a failed load taken one, the next
+  // name would skip it.
+  GLuint after = 0;
+  glGenTextures(1, &after);
+  EXPECT_EQ(after, before + 1);
+  glDeleteTextures(1, &before);
+  glDeleteTextures(1, &after);
+}
+
+}  // namespace
+}  // namespace kelvara
