@@ -1,0 +1,136 @@
+#include "host_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vishost {
+
+namespace {
+
+bool ParseCount(const char* text, int minimum, int* out) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno == ERANGE || value < minimum || value > 1000000000L) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+bool ParseAnswer(const char* text, BoxAnswer* out) {
+  static const struct {
+    const char* name;
+    BoxAnswer answer;
+  } kNames[] = {{"yes", BoxAnswer::kYes},
+                {"no", BoxAnswer::kNo},
+                {"ok", BoxAnswer::kOk},
+                {"cancel", BoxAnswer::kCancel}};
+  for (const auto& entry : kNames) {
+    if (std::strcmp(text, entry.name) == 0) {
+      *out = entry.answer;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* AnswerName(BoxAnswer answer) {
+  switch (answer) {
+    case BoxAnswer::kYes:
+      return "yes";
+    case BoxAnswer::kNo:
+      return "no";
+    case BoxAnswer::kOk:
+      return "ok";
+    case BoxAnswer::kCancel:
+      return "cancel";
+  }
+  return "?";
+}
+
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, std::string* error) {
+  *options = HostOptions();
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    // Options that take a value read it from the next argument.
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        *error = std::string(name) + " needs a value";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (std::strcmp(arg, "--frames") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      if (!ParseCount(text, 0, &options->frames)) {
+        *error = std::string("--frames takes a whole number of frames, not '") + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--timeout") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      if (!ParseCount(text, 1, &options->timeoutSeconds)) {
+        *error = std::string("--timeout takes a positive number of seconds, not '") + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--answer") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      BoxAnswer answer;
+      if (!ParseAnswer(text, &answer)) {
+        *error = std::string("--answer takes yes, no, ok or cancel, not '") + text + "'";
+        return false;
+      }
+      options->answers.push_back(answer);
+      options->headless = true;
+    } else if (std::strcmp(arg, "--headless") == 0) {
+      options->headless = true;
+    } else if (std::strcmp(arg, "--log") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      options->logPath = text;
+    } else if (std::strcmp(arg, "--capture") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      options->capturePath = text;
+    } else if (std::strcmp(arg, "--config") == 0) {
+      options->config = true;
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      *error = std::string("unknown option '") + arg + "'";
+      return false;
+    } else if (!options->pluginPath.empty()) {
+      *error = "only one plug-in DLL can be run at a time";
+      return false;
+    } else {
+      options->pluginPath = arg;
+    }
+  }
+  if (options->pluginPath.empty()) {
+    *error = "no plug-in DLL given";
+    return false;
+  }
+  return true;
+}
+
+const char* UsageText() {
+  return "usage: vishost [options] PLUGIN.dll\n"
+         "Runs a visualisation plug-in the way the media player does: Init, then\n"
+         "Render every delayMs on one visualisation thread, then Quit.\n"
+         "  --frames N      stop after N Render calls (default: until the window closes)\n"
+         "  --config        call Config instead of running the visualisation\n"
+         "  --answer A      answer the plug-in's next question box: yes, no, ok or cancel\n"
+         "                  (repeatable, in order); implies --headless\n"
+         "  --headless      answer every box: queued answers first, then OK for a box\n"
+         "                  without a choice and No/Cancel for a question\n"
+         "  --log FILE      record boxes, entry-point results and timings\n"
+         "  --capture FILE  save the plug-in's window as a .bmp after the last frame\n"
+         "  --timeout S     give up after S seconds (exit status 5)\n"
+         "exit status: 0 done, 1 usage, 2 plug-in not loadable, 3 Init failed,\n"
+         "             4 Render asked to stop, 5 timed out, 6 host failure\n";
+}
+
+}  // namespace vishost

@@ -1,0 +1,51 @@
+// Command line of the stand-in host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vishost {
+
+// How the host answers a box the plug-in shows.
+enum class BoxAnswer { kYes, kNo, kOk, kCancel };
+
+struct HostOptions {
+  std::string pluginPath;
+  // Render calls to make; -1 runs until the window is closed or Render asks
+  // to stop.
+  int frames = -1;
+  // Call Config and stop, the way the player's "configure" button does.
+  bool config = false;
+  // Answers for the plug-in's boxes, in the order the boxes come. Given any,
+  // the host answers every box itself (see BoxAnswerer) and never waits for a
+  // user.
+  std::vector<BoxAnswer> answers;
+  bool headless = false;
+  std::string logPath;
+  std::string capturePath;
+  // Whole-run limit in seconds; 0 means none. Past it the host gives up with
+  // an error instead of hanging on a stuck plug-in.
+  int timeoutSeconds = 0;
+};
+
+// Exit statuses, also named in the usage text.
+enum ExitStatus {
+  kExitOk = 0,
+  kExitUsage = 1,
+  kExitLoadFailed = 2,  // not a DLL, no export, bad header, no module
+  kExitInitFailed = 3,
+  kExitRenderStopped = 4,  // Render returned non-zero
+  kExitTimedOut = 5,
+  kExitHostFailure = 6,  // the host's own window, thread or capture failed
+};
+
+// Parses argv[1..argc-1]. On failure returns false and leaves a one-line
+// reason in `error`.
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, std::string* error);
+
+const char* AnswerName(BoxAnswer answer);
+
+// The usage text printed for -h/--help and after a command-line error.
+const char* UsageText();
+
+}  // namespace vishost
