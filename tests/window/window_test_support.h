@@ -1,0 +1,86 @@
+// Helpers shared by the window tests: the cursor's show count, the thread's
+// quit request, the display mode in force and a message box function that
+// can look at the system's state while the box would be up.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+
+namespace kelvara::testing {
+
+// The cursor's display count (visible while >= 0), left as it was.
+inline int CursorCount() {
+  int count = ShowCursor(TRUE) - 1;
+  ShowCursor(FALSE);
+  return count;
+}
+
+// Removes a pending quit request; true when there was one.
+inline bool TakeQuitRequest() {
+  MSG message;
+  return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+}
+
+// Dispatches whatever is pending so one test's messages do not reach the next.
+inline void DrainMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message != WM_QUIT) DispatchMessageA(&message);
+  }
+}
+
+inline bool ClassRegistered(const char* name) {
+  WNDCLASSA info;
+  return GetClassInfoA(GetModuleHandleA(nullptr), name, &info) != 0;
+}
+
+struct DisplayMode {
+  DWORD width, height, bits;
+  bool operator==(const DisplayMode& o) const {
+    return width == o.width && height == o.height && bits == o.bits;
+  }
+};
+
+inline DisplayMode CurrentDisplayMode() {
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof(mode);
+  EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+  return {mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel};
+}
+
+// While alive, message boxes are recorded and `inspect` runs for each one at
+// the moment it would be shown.
+class InspectingBoxes {
+ public:
+  struct Box {
+    std::string text, caption;
+    unsigned style;
+  };
+  explicit InspectingBoxes(std::function<void(const Box&)> inspect) : inspect_(std::move(inspect)) {
+    current_ = this;
+    previous_ = SetMessageBoxForTesting(&Show);
+  }
+  ~InspectingBoxes() {
+    SetMessageBoxForTesting(previous_);
+    current_ = nullptr;
+  }
+  const std::vector<Box>& boxes() const { return boxes_; }
+
+ private:
+  static int Show(void*, const char* text, const char* caption, unsigned style) {
+    current_->boxes_.push_back({text, caption, style});
+    current_->inspect_(current_->boxes_.back());
+    return (style & 0x0f) == kMbYesNo ? kIdNo : kIdOk;
+  }
+  static inline InspectingBoxes* current_ = nullptr;
+  std::function<void(const Box&)> inspect_;
+  std::vector<Box> boxes_;
+  MessageBoxFunction previous_;
+};
+
+}  // namespace kelvara::testing
