@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "common/random.h"
 #include "support/test_support.h"
 #include "window_test_support.h"
@@ -291,6 +294,15 @@ struct CreateFailure {
   RenderWindow::Step step;
   const char* text;
 };
+// "Can't Set The PixelFormat." -> CantSetThePixelFormat
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* c = info.param.text; *c; ++c) {
+    if (isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
 
 class RenderWindowCreateFailure : public ::testing::TestWithParam<CreateFailure> {};
 
@@ -329,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
         CreateFailure{RenderWindow::Step::kSetPixelFormat, "Can't Set The PixelFormat."},
         CreateFailure{RenderWindow::Step::kCreateContext, "Can't Create A GL Rendering Context."},
         CreateFailure{RenderWindow::Step::kMakeCurrent,
-                      "Can't Activate The GL Rendering Context."}));
+                      "Can't Activate The GL Rendering Context."}),
+    CaseName<CreateFailure>);
 
 struct DestroyFailure {
   RenderWindow::Step step;
@@ -367,20 +380,23 @@ INSTANTIATE_TEST_SUITE_P(
         DestroyFailure{RenderWindow::Step::kDeleteContext, "Release Rendering Context Failed."},
         DestroyFailure{RenderWindow::Step::kReleaseDeviceContext, "Release Device Context Failed."},
         DestroyFailure{RenderWindow::Step::kDestroyWindow, "Could Not Release hWnd."},
-        DestroyFailure{RenderWindow::Step::kUnregisterClass, "Could Not Unregister Class."}));
+        DestroyFailure{RenderWindow::Step::kUnregisterClass, "Could Not Unregister Class."}),
+    CaseName<DestroyFailure>);
 
 TEST_F(RenderWindowTest, WindowDestroyedBehindItsBackIsReported) {
   CreateWindowed();
   DestroyWindow(window_.window);
   window_.Destroy();
-  bool reportedWindow = false;
+  ASSERT_EQ(boxes_.boxes().size(), 2u);
+  EXPECT_EQ(boxes_.boxes()[0].text, "Release Device Context Failed.");
+  EXPECT_EQ(boxes_.boxes()[1].text, "Could Not Release hWnd.");
   for (const auto& box : boxes_.boxes()) {
     EXPECT_EQ(box.caption, "SHUTDOWN ERROR");
     EXPECT_EQ(box.style, 0x40u);
-    if (box.text == "Could Not Release hWnd.") reportedWindow = true;
   }
-  EXPECT_TRUE(reportedWindow);
   EXPECT_EQ(window_.window, nullptr);
+  EXPECT_EQ(window_.deviceContext, nullptr);
+  EXPECT_FALSE(ClassRegistered(kClass));
   boxes_.Clear();
 }
 
