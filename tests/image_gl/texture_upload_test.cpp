@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,9 +138,13 @@ TEST_F(TextureUpload, OtherSizesAreScaledToPowersOfTwo) {
 }
 
 TEST_F(TextureUpload, NarrowRowsArriveIntactAndAlignmentIsRestored) {
-  // Rows of 9 bytes: read with GL's default alignment of 4, every row after
-  // the first would start three bytes late and mix two colours.
-  const std::string path = StripedFrame(3, 4);
+  // Rows of 9 bytes, each one colour. Read with GL's default alignment of 4,
+  // every row after the first would start three bytes late and mix colours
+  // within a row. GLU scales the 3 x 5 frame to 4 x 4 and blends rows as it
+  // likes, so the test asks for rows that are each one colour, a blend of the
+  // frame's colours, in the frame's order. (Five rows, not four: Wine's glu32
+  // drops the last row when it scales the width alone.)
+  const std::string path = StripedFrame(3, 5);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
   uint32_t cell = kUntouched;
   ASSERT_EQ(LoadFrameTexture(path.c_str(), &cell), 1);
@@ -150,19 +155,25 @@ TEST_F(TextureUpload, NarrowRowsArriveIntactAndAlignmentIsRestored) {
 
   const GLint width = LevelSize(0, GL_TEXTURE_WIDTH);
   const GLint height = LevelSize(0, GL_TEXTURE_HEIGHT);
+  ASSERT_EQ(width, 4);
   ASSERT_EQ(height, 4);
-  ASSERT_GT(width, 0);
   std::vector<uint8_t> texels(static_cast<size_t>(3 * width * height));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* texel = &texels[static_cast<size_t>(3 * (y * width + x))];
-      EXPECT_EQ(texel[0], y * 40) << "row " << y << " column " << x;
-      EXPECT_EQ(texel[1], 255 - y * 40) << "row " << y << " column " << x;
-      EXPECT_EQ(texel[2], y) << "row " << y << " column " << x;
-    }
+  int previousRed = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* first = &texels[static_cast<size_t>(3 * y * width)];
+    // Any blend of (40 t, 255 - 40 t, t) keeps red + green at 255.
+    EXPECT_NEAR(first[0] + first[1], 255, 2) << "row " << y;
+    EXPECT_NEAR(first[2], first[0] / 40.0, 1.0) << "row " << y;
+    EXPECT_GE(first[0], previousRed) << "row " << y;
+    previousRed = first[0];
+    for (int x = 1; x < width; ++x)
+      EXPECT_EQ(std::memcmp(first, first + 3 * x, 3), 0) << "row " << y << " column " << x;
+  }
+  EXPECT_LT(texels[0], 40);  // the frame's first row comes first
+  EXPECT_GT(previousRed, 120);
 }
 
 TEST_F(TextureUpload, FailedLoadsTakeNoTextureName) {
