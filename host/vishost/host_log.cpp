@@ -144,7 +144,7 @@ bool ParseLogLine(const std::string& line, LogEvent* out) {
   out->fields.clear();
   size_t pos = line.find(' ');
   out->event = line.substr(0, pos);
-  if (out->event.empty()) return false;
+  if (out->event.empty() || out->event.find('=') != std::string::npos) return false;
   while (pos != std::string::npos && pos < line.size()) {
     if (line[pos] != ' ') return false;
     ++pos;

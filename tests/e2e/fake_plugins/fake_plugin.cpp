@@ -46,7 +46,7 @@ constexpr char kClass[] = "FakeVisWindow";
 void WriteReport() {
   char path[MAX_PATH];
   if (GetEnvironmentVariableA("VISHOST_FAKE_REPORT", path, sizeof path) == 0) return;
-  FILE* file = std::fopen(path, "w");
+  FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return;
   std::fprintf(file, "init_thread=%lu\nquit_thread=%lu\nrender_thread=%lu\n",
                static_cast<unsigned long>(g_initThread), static_cast<unsigned long>(g_quitThread),
