@@ -11,6 +11,7 @@
 #include <string>
 
 #include "allocation_counter.h"
+#include "composition_replay.h"
 #include "anim/animation.h"
 #include "anim/animation_set.h"
 #include "common/last_error.h"
@@ -26,6 +27,8 @@ using testing::AllocationWatch;
 using testing::Bitmap;
 using testing::DataFolder;
 using testing::MessageBoxRecorder;
+using testing::ReplayComposition;
+using testing::ReplayedFrame;
 using testing::Rgb;
 using testing::SolidBitmap;
 using testing::SteeredClock;
@@ -239,28 +242,6 @@ TEST_F(AnimationSetLoading, FailureTexts) {
 // ---------------------------------------------------------------------------
 // The composed picture
 
-// The draws of one frame when no animation timer is due, from the seed.
-struct ReplayedFrame {
-  int pick = -1;
-  float tint[3] = {};
-  float mainAlpha;
-  float overlayAlpha;
-};
-ReplayedFrame Replay(uint32_t seed, uint32_t count) {
-  SeedRandomWith(seed);
-  ReplayedFrame r;
-  if (RandomInt(0, 100) == 1) {
-    r.pick = RandomInt(0, static_cast<int32_t>(std::min(count, 3u)) - 1);
-    r.tint[0] = static_cast<float>(RandomFloat(0.5f, 1.0f));
-    r.tint[1] = static_cast<float>(RandomFloat(0.5f, 1.0f));
-    r.tint[2] = static_cast<float>(RandomFloat(0.15f, 0.5f));
-    RandomFloat(0.4f, 0.7f);
-  }
-  r.mainAlpha = static_cast<float>(RandomFloat(0.8f, 1.0f));
-  r.overlayAlpha = static_cast<float>(RandomFloat(0.2f, 0.6f));
-  return r;
-}
-
 // Each animation has two solid frames of its own colours.
 const Rgb kColours[5][2] = {
     {{250, 20, 20}, {180, 60, 0}},      {{20, 250, 20}, {60, 180, 0}},
@@ -308,7 +289,7 @@ class ComposedPicture : public GlScene {
       for (uint32_t a = 0; a < count; ++a) set.animations->At(a)->frame = (i + a) % 2;
       const Rgb before = Pixel(kWidth / 2, kHeight / 2);
       double expected[3] = {double(before.r), double(before.g), double(before.b)};
-      const ReplayedFrame replay = Replay(seed, count);
+      const ReplayedFrame replay = ReplayComposition(seed, count);
       SeedRandomWith(seed);
       set.Render(*window_);
       if (replay.pick >= 0) {
@@ -396,8 +377,10 @@ TEST_F(ComposedPicture, RenderReadsTheClockOnceAndAllocatesNothing) {
   EXPECT_EQ(clock_.reads() - reads, 500);
 }
 
-TEST_F(ComposedPicture, SceneStateIsSetOnce) {
+TEST_F(ComposedPicture, SetupSceneSetsTheStateWithoutClearing) {
   AnimationSet set;
+  Clear(0.2f, 0.4f, 0.6f);
+  const Rgb before = Pixel(kWidth / 2, kHeight / 2);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
@@ -414,6 +397,8 @@ TEST_F(ComposedPicture, SceneStateIsSetOnce) {
   EXPECT_EQ(clear[1], 0.0f);
   EXPECT_EQ(clear[2], 0.0f);
   EXPECT_EQ(clear[3], 1.0f);
+  const double unchanged[3] = {double(before.r), double(before.g), double(before.b)};
+  EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), unchanged, 0));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "composition_replay.h"
 #include "anim/animation.h"
 #include "anim/animation_set.h"
 #include "common/format_text.h"
@@ -22,6 +23,8 @@ namespace {
 
 using testing::AllocationWatch;
 using testing::MessageBoxRecorder;
+using testing::ReplayComposition;
+using testing::ReplayedFrame;
 using testing::SteeredClock;
 using testing::TempFolder;
 
@@ -107,36 +110,11 @@ TEST_F(AnimationSetLoad, FiveListedAllLoadInKeyOrder) {
   EXPECT_EQ(set.animations->Count(), 5u);
 }
 
-// The random draws one composed frame makes when no animation timer is due,
-// replayed from the same seed.
-struct ReplayedFrame {
-  int roll;
-  int pick = -1;
-  float tint[3] = {};
-  float mainAlpha;
-  float overlayAlpha;
-};
-ReplayedFrame Replay(uint32_t seed, uint32_t count) {
-  SeedRandomWith(seed);
-  ReplayedFrame r;
-  r.roll = RandomInt(0, 100);
-  if (r.roll == 1) {
-    r.pick = RandomInt(0, static_cast<int32_t>(std::min(count, 3u)) - 1);
-    r.tint[0] = static_cast<float>(RandomFloat(0.5f, 1.0f));
-    r.tint[1] = static_cast<float>(RandomFloat(0.5f, 1.0f));
-    r.tint[2] = static_cast<float>(RandomFloat(0.15f, 0.5f));
-    RandomFloat(0.4f, 0.7f);
-  }
-  r.mainAlpha = static_cast<float>(RandomFloat(0.8f, 1.0f));
-  r.overlayAlpha = static_cast<float>(RandomFloat(0.2f, 0.6f));
-  return r;
-}
-
 // First seed from `from` whose frame re-picks the main layer, onto `pick`
 // when that is not -1.
 uint32_t SeedThatPicks(uint32_t from, uint32_t count, int pick = -1) {
   for (uint32_t seed = from;; ++seed) {
-    ReplayedFrame r = Replay(seed, count);
+    ReplayedFrame r = ReplayComposition(seed, count);
     if (r.roll == 1 && (pick < 0 || r.pick == pick)) return seed;
   }
 }
@@ -184,7 +162,7 @@ TEST_F(AnimationSetCompose, FourAnimationsDrawTheReplayedLayersAndAlphas) {
   WarmUp(*set);
   int picks = 0;
   for (uint32_t seed = 1; seed < 3000; ++seed) {
-    ReplayedFrame expected = Replay(seed, 4);
+    ReplayedFrame expected = ReplayComposition(seed, 4);
     SeedRandomWith(seed);
     ComposedFrame frame = set->Compose();
     if (expected.pick >= 0) {
@@ -241,7 +219,7 @@ TEST_F(AnimationSetCompose, RepickOfTheShownAnimationStillDrawsANewTint) {
   const uint32_t seed = SeedThatPicks(1, 4, set->mainIndex);
   const float old[3] = {set->animations->At(0)->tint[0], set->animations->At(0)->tint[1],
                         set->animations->At(0)->tint[2]};
-  ReplayedFrame expected = Replay(seed, 4);
+  ReplayedFrame expected = ReplayComposition(seed, 4);
   SeedRandomWith(seed);
   set->Compose();
   EXPECT_EQ(set->mainIndex, 0);
@@ -259,7 +237,7 @@ TEST_F(AnimationSetCompose, FewerThanFourDrawOnlyWhatExistsWithTheSameDraws) {
     WarmUp(*set);
     int picks = 0;
     for (uint32_t seed = 1; seed < 3000; ++seed) {
-      ReplayedFrame expected = Replay(seed, static_cast<uint32_t>(count));
+      ReplayedFrame expected = ReplayComposition(seed, static_cast<uint32_t>(count));
       const int afterReplay = RandomDraw();
       SeedRandomWith(seed);
       ComposedFrame frame = set->Compose();

@@ -5,8 +5,12 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "anim/animation_set.h"
 #include "common/platform.h"
@@ -24,27 +28,20 @@ uint32_t SteppingClock() {
   return g_now += 25;
 }
 
-double Seconds(const LARGE_INTEGER& ticks) {
+double Seconds(LONGLONG ticks) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
-  return static_cast<double>(ticks.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double ThreadCpuSeconds() {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-  auto value = [](const FILETIME& t) {
-    return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  };
-  return static_cast<double>(value(kernel) + value(user)) * 1e-7;
+  return static_cast<double>(ticks) / static_cast<double>(frequency.QuadPart);
 }
 
 struct Figures {
-  double renderUs;     // wall time of Render alone, per frame
-  double renderCpuUs;  // thread CPU time of Render alone, per frame
-  double finishUs;     // glFinish after it, per frame
+  double renderMedianUs;  // Render alone, median over the frames
+  double renderMeanUs;    // Render alone, mean
+  double finishMeanUs;    // the glFinish after it (llvmpipe rasterising), mean
 };
 
+// One set of `animations` animations, two 8 x 8 frames each, rendered
+// `frames` times after a warm-up.
 Figures Measure(kelvara::RenderWindow& window, int animations, int frames) {
   DataFolder data;
   std::string list;
@@ -60,27 +57,28 @@ Figures Measure(kelvara::RenderWindow& window, int animations, int frames) {
   kelvara::AnimationSet set;
   if (set.Load() != 1) std::printf("load failed\n");
   set.SetupScene();
-  for (int i = 0; i < 50; ++i) set.Render(window);  // warm up
-  glFinish();
+  for (int i = 0; i < 100; ++i) {
+    set.Render(window);
+    glFinish();
+  }
 
-  Figures figures{};
-  LARGE_INTEGER renderTicks{}, finishTicks{};
-  double cpu = 0;
+  std::vector<double> render(static_cast<size_t>(frames));
+  double finish = 0;
   for (int i = 0; i < frames; ++i) {
     LARGE_INTEGER start, rendered, finished;
-    const double cpuStart = ThreadCpuSeconds();
     QueryPerformanceCounter(&start);
     set.Render(window);
     QueryPerformanceCounter(&rendered);
-    cpu += ThreadCpuSeconds() - cpuStart;
-    glFinish();
+    glFinish();  // keeps GL's queue from growing into the next measurement
     QueryPerformanceCounter(&finished);
-    renderTicks.QuadPart += rendered.QuadPart - start.QuadPart;
-    finishTicks.QuadPart += finished.QuadPart - rendered.QuadPart;
+    render[static_cast<size_t>(i)] = Seconds(rendered.QuadPart - start.QuadPart) * 1e6;
+    finish += Seconds(finished.QuadPart - rendered.QuadPart) * 1e6;
   }
-  figures.renderUs = Seconds(renderTicks) * 1e6 / frames;
-  figures.renderCpuUs = cpu * 1e6 / frames;
-  figures.finishUs = Seconds(finishTicks) * 1e6 / frames;
+  Figures figures{};
+  figures.renderMeanUs = std::accumulate(render.begin(), render.end(), 0.0) / frames;
+  std::sort(render.begin(), render.end());
+  figures.renderMedianUs = render[render.size() / 2];
+  figures.finishMeanUs = finish / frames;
   return figures;
 }
 
@@ -91,16 +89,26 @@ int main() {
   kelvara::RenderWindow window(nullptr, nullptr);
   if (window.Create("Kelvara scene bench", 640, 480, 16, 0) != 1) return 1;
   kelvara::SeedRandomWith(1);
-  constexpr int kFrames = 4000;
-  const Figures four = Measure(window, 4, kFrames);
-  const Figures hundred = Measure(window, 100, kFrames);
-  std::printf("Render, 640x480, %d frames each, no swap\n", kFrames);
-  std::printf("%-16s %12s %12s %16s\n", "animations", "render us", "render cpu us", "glFinish us");
-  std::printf("%-16d %12.2f %12.2f %16.2f\n", 4, four.renderUs, four.renderCpuUs, four.finishUs);
-  std::printf("%-16d %12.2f %12.2f %16.2f\n", 100, hundred.renderUs, hundred.renderCpuUs,
-              hundred.finishUs);
-  std::printf("ratio 100/4: render %.2f, render cpu %.2f\n", hundred.renderUs / four.renderUs,
-              hundred.renderCpuUs / four.renderCpuUs);
+  constexpr int kFrames = 2000;
+  // A first round warms up Wine, Mesa and the caches; then the two sizes
+  // alternate so drift on a shared machine hits both alike.
+  Measure(window, 4, kFrames / 4);
+  Measure(window, 100, kFrames / 4);
+  std::printf("AnimationSet::Render, 640x480 window, %d frames each, no swap\n", kFrames);
+  std::printf("%-11s %17s %15s %22s\n", "animations", "render median us", "render mean us",
+              "glFinish after, us");
+  double median[2] = {};
+  for (int round = 0; round < 3; ++round) {
+    for (int which = 0; which < 2; ++which) {
+      const int count = which == 0 ? 4 : 100;
+      const Figures f = Measure(window, count, kFrames);
+      median[which] += f.renderMedianUs / 3;
+      std::printf("%-11d %17.2f %15.2f %22.1f\n", count, f.renderMedianUs, f.renderMeanUs,
+                  f.finishMeanUs);
+    }
+  }
+  std::printf("mean of the medians: 4: %.2f us, 100: %.2f us, ratio 100/4: %.2f\n", median[0],
+              median[1], median[1] / median[0]);
   window.Destroy();
   return 0;
 }
