@@ -13,20 +13,13 @@ struct AnimationSettingKey {
 };
 
 inline constexpr AnimationSettingKey kAnimationSettingKeys[] = {
-    {"FPS", "Low", 2.0f, "frames per second"},
-    {"FPS", "Normal", 4.0f, "frames per second"},
-    {"FPS", "High", 8.0f, "frames per second"},
-    {"FPS", "ChangeMinTime", 8.0f, "seconds"},
-    {"FPS", "ChangeMaxTime", 20.0f, "seconds"},
-    {"Animate", "ForwardChance", 90.0f, "percent"},
-    {"Animate", "BackwardChance", 10.0f, "percent"},
-    {"Animate", "RandomChance", 0.0f, "percent"},
-    {"Animate", "ChangeMinTime", 5.0f, "seconds"},
-    {"Animate", "ChangeMaxTime", 5.0f, "seconds"},
-    {"Animate", "LoopChance", 100.0f, "weight"},
-    {"Animate", "ReverseChance", 0.0f, "weight"},
-    {"Animate", "PauseMinTime", 0.0f, "seconds"},
-    {"Animate", "PauseMaxTime", 0.0f, "seconds"},
+    {"FPS", "Low", 2.0f, "frames per second"},       {"FPS", "Normal", 4.0f, "frames per second"},
+    {"FPS", "High", 8.0f, "frames per second"},      {"FPS", "ChangeMinTime", 8.0f, "seconds"},
+    {"FPS", "ChangeMaxTime", 20.0f, "seconds"},      {"Animate", "ForwardChance", 90.0f, "percent"},
+    {"Animate", "BackwardChance", 10.0f, "percent"}, {"Animate", "RandomChance", 0.0f, "percent"},
+    {"Animate", "ChangeMinTime", 5.0f, "seconds"},   {"Animate", "ChangeMaxTime", 5.0f, "seconds"},
+    {"Animate", "LoopChance", 100.0f, "weight"},     {"Animate", "ReverseChance", 0.0f, "weight"},
+    {"Animate", "PauseMinTime", 0.0f, "seconds"},    {"Animate", "PauseMaxTime", 0.0f, "seconds"},
     {"Animate", "PauseChance", 0.0f, "percent"},
 };
 
