@@ -104,9 +104,11 @@ BitmapStatus DescribeBitmap(const uint8_t* bytes, size_t size, BitmapDescription
 
   // Completion rules of the working description: bytes per row rounded up to
   // a whole byte (not to 4) times the signed height, in 32-bit arithmetic.
+  // Products wrap as 32-bit values do; the division is a signed one.
   if (out->sizeImage == 0) {
-    const int64_t rowBytes = (static_cast<int64_t>(out->width) * out->bitCount + 7) / 8;
-    out->sizeImage = static_cast<uint32_t>(rowBytes * out->height);
+    const int32_t rowBits =
+        static_cast<int32_t>(static_cast<uint32_t>(out->width) * out->bitCount + 7u);
+    out->sizeImage = static_cast<uint32_t>(rowBits / 8) * static_cast<uint32_t>(out->height);
   }
   if (out->clrUsed == 0) out->clrUsed = count;
 

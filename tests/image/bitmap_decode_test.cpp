@@ -206,6 +206,14 @@ TEST(BitmapDecode, WorkingDescriptionCompletion) {
   ASSERT_EQ(DescribeBitmap(Bytes(file), file.size(), &d), BitmapStatus::kOk);
   EXPECT_EQ(d.sizeImage, 77u);
   EXPECT_EQ(d.clrUsed, 3u);
+
+  // The completion wraps like 32-bit arithmetic: (-17 / 8) x (2^31 - 1).
+  BitmapSpec huge;
+  huge.width = 0x7fffffff;
+  huge.height = 0x7fffffff;
+  file = BuildBitmap(huge);
+  ASSERT_EQ(DescribeBitmap(Bytes(file), file.size(), &d), BitmapStatus::kOk);
+  EXPECT_EQ(d.sizeImage, 2u);
 }
 
 TEST(BitmapDecode, CountPaletteColors) {
