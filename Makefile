@@ -1,6 +1,6 @@
 # The front door. `make test` installs what is missing (apt, through sudo
 # when not root), builds the native and Windows trees and runs every test.
-.PHONY: all test deps native win32 fuzz bench format clean
+.PHONY: all test deps native win32 fuzz bench format clean run dist
 
 all: win32
 
@@ -28,3 +28,12 @@ format:
 
 clean:
 	rm -rf build
+
+# Runs the plug-in in the stand-in host under Wine (KELVARA_USE_DISPLAY=1 for
+# real windows on $DISPLAY; otherwise ten seconds on Xvfb and a screenshot).
+run:
+	@scripts/run.sh
+
+# Packs build/win32/dist/kelvara-<version>-win32.zip.
+dist:
+	@scripts/dist.sh

@@ -87,6 +87,13 @@ bool ServeUntilDone(HANDLE thread, int timeoutSeconds) {
   }
 }
 
+std::string FullPath(const std::string& path) {
+  if (path.empty()) return path;
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return length > 0 && length < sizeof full ? std::string(full) : path;
+}
+
 int Fail(HostLog* log, int status, const std::string& error) {
   std::fprintf(stderr, "vishost: %s\n", error.c_str());
   log->Write(LogLine("error").Text("message", error));
@@ -105,6 +112,10 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "vishost: %s\n%s", error.c_str(), UsageText());
     return kExitUsage;
   }
+  // Plug-ins change the working directory (to find their data), so the
+  // output paths are settled before any plug-in code runs.
+  options.logPath = FullPath(options.logPath);
+  options.capturePath = FullPath(options.capturePath);
   HostLog log;
   if (!options.logPath.empty() && !log.Open(options.logPath)) {
     std::fprintf(stderr, "vishost: cannot write the log %s\n", options.logPath.c_str());

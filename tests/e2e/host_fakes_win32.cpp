@@ -56,9 +56,10 @@ TEST(HostWithFakes, RunsThePlugInOnOneThreadAnswersItsBoxesAndCapturesItsWindow)
   for (const char* answer : {"yes", "no"}) {
     SCOPED_TRACE(answer);
     TempFolder work;
-    std::string capture = work.path() + "\\shot.bmp";
+    // Relative: the host must place it before the plug-in moves the working
+    // directory.
     FakeRun fake =
-        RunFake(work, "draws", {"--answer", answer, "--frames", "20", "--capture", capture});
+        RunFake(work, "draws", {"--answer", answer, "--frames", "20", "--capture", "shot.bmp"});
     const HostRun& run = fake.run;
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, kExitOk) << run.err;
@@ -90,7 +91,7 @@ TEST(HostWithFakes, RunsThePlugInOnOneThreadAnswersItsBoxesAndCapturesItsWindow)
 
     // The fake draws a red left half and a blue (Yes) or green (No) right half.
     BgrImage image;
-    ASSERT_TRUE(ReadCapture(capture, &image));
+    ASSERT_TRUE(ReadCapture(work.path() + "\\shot.bmp", &image));
     ASSERT_EQ(image.width, 320);
     ASSERT_EQ(image.height, 240);
     EXPECT_EQ(CountColour(image, 0, 160, 0, 0, 255), 160 * 240);

@@ -96,7 +96,7 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& work, i
   std::vector<char> line(command.begin(), command.end());
   line.push_back('\0');
   BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, block.data(),
-                                nullptr, &startup, &process);
+                                work.c_str(), &startup, &process);
   CloseHandle(out);
   CloseHandle(err);
   if (!started) {

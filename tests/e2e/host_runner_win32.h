@@ -29,8 +29,9 @@ struct Box {
   }
 };
 
-// Runs vishost with `args` (the plug-in path among them). `work` is a folder
-// for the run's output files; the log goes to work\vishost.log and is parsed.
+// Runs vishost with `args` (the plug-in path among them) in the folder
+// `work`, which also takes the run's output files; the log goes to
+// work\vishost.log and is parsed.
 // Extra environment as NAME=VALUE. A process still running after
 // `limitSeconds` is killed and reported as timed out.
 HostRun RunHost(const std::vector<std::string>& args, const std::string& work,

@@ -72,6 +72,13 @@ int __cdecl Init(VisModule* module) {
       GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
       reinterpret_cast<LPCSTR>(&Init), &self);
   g_instanceMatches = self == static_cast<HMODULE>(module->hDllInstance) ? 1 : 0;
+  // Like real plug-ins that find their data beside themselves, move the
+  // working directory to the DLL's folder.
+  char folder[MAX_PATH];
+  DWORD length = GetModuleFileNameA(self, folder, sizeof folder);
+  while (length > 0 && folder[length - 1] != '\\') --length;
+  folder[length] = '\0';
+  SetCurrentDirectoryA(folder);
 #if FAKE_BEHAVIOUR == 2
   return 1;
 #else

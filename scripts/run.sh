@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# `make run`: builds the plug-in, its sample data and the stand-in host for
+# Windows and runs the plug-in under Wine.
+#
+# With KELVARA_USE_DISPLAY=1 and a $DISPLAY, real windows open: answer the
+# "Run fullscreen?" question, watch, and close the small vishost window to
+# stop. Otherwise it runs on a virtual screen (Xvfb) for about ten seconds,
+# answers No to the question, and saves a PNG of what was drawn.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The win32 preset's tree, unless KELVARA_WIN32_BUILD names another.
+build=${KELVARA_WIN32_BUILD:-build/win32}
+scripts/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
+cmake --build "$build" --target zar_ovededa vishost kelvara_data
+
+# Paths relative to the repository root: Wine starts in it, and vishost
+# turns them into full Windows paths before the plug-in moves the working
+# directory into its data folder.
+host=$build/host/vishost/vishost.exe
+plugin=$build/Plugins/zar_ovededa.dll
+out=$build/run
+mkdir -p "$out"
+rm -f "$out/kelvara.bmp" "$out/kelvara.png"
+
+# Wine's output goes to files: programs it starts inherit the streams, and a
+# pipe would keep the caller waiting for them.
+status=0
+if [ "${KELVARA_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+  echo "Running Kelvara on $DISPLAY; close the vishost window to stop."
+  scripts/with-wine.sh "$build" wine "$host" --log "$out/vishost.log" "$plugin" \
+    >"$out/vishost.out" 2>&1 </dev/null || status=$?
+  cat "$out/vishost.out"
+  exit "$status"
+fi
+
+# 400 frames at the plug-in's 25 ms: about ten seconds once it has loaded.
+echo "Running Kelvara on a virtual screen for about ten seconds..."
+scripts/with-wine.sh "$build" wine "$host" --answer no --frames 400 --timeout 180 \
+  --log "$out/vishost.log" --capture "$out/kelvara.bmp" "$plugin" \
+  >"$out/vishost.out" 2>&1 </dev/null || status=$?
+cat "$out/vishost.out"
+if [ "$status" -ne 0 ] || [ ! -f "$out/kelvara.bmp" ]; then
+  echo "vishost failed (exit status $status); see $out/vishost.log" >&2
+  exit 1
+fi
+convert "$out/kelvara.bmp" "$out/kelvara.png"
+echo "Screenshot: $PWD/$out/kelvara.png"
