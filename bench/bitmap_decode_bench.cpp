@@ -111,11 +111,34 @@ void PrintRatios() {
   std::printf("(MB/s of file bytes; the file sizes differ by depth.)\n");
 }
 
+// The race is fair only if both decoders deliver the same picture: stb_image
+// gives the top row first, ours the bottom row.
+bool SamePictureAsStb(int bits) {
+  const std::string& file = FrameFile(bits);
+  kelvara::RgbImage* ours = nullptr;
+  if (kelvara::DecodeBitmap(kelvara::testing::Bytes(file), file.size(), &ours) !=
+      kelvara::BitmapStatus::kOk)
+    return false;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* theirs = stbi_load_from_memory(kelvara::testing::Bytes(file),
+                                          static_cast<int>(file.size()), &w, &h, &n, 3);
+  bool same = theirs && w == ours->width && h == ours->height;
+  const size_t row = static_cast<size_t>(3 * w);
+  for (int y = 0; same && y < h; ++y)
+    same = std::memcmp(ours->data + row * y, theirs + row * (h - 1 - y), row) == 0;
+  stbi_image_free(theirs);
+  kelvara::FreeRgbImage(ours);
+  return same;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (int bits : {24, 8, 4, 1})
+    std::printf("%d bits: same picture as stb_image: %s\n", bits,
+                SamePictureAsStb(bits) ? "yes" : "NO");
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios();
