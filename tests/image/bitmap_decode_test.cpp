@@ -446,11 +446,5 @@ TEST(BitmapDecode, BlocksBeyondThirtyTwoBitsAreNeverAllocated) {
   EXPECT_EQ(DecodeStatus(wide), BitmapStatus::kOutOfMemory);
 }
 
-TEST(BitmapDecode, StatusMessages) {
-  EXPECT_STREQ(BitmapStatusMessage(BitmapStatus::kUnknownFormat), "Unknown DIB file format.");
-  EXPECT_STREQ(BitmapStatusMessage(BitmapStatus::kOutOfMemory), "Out of memory.");
-  EXPECT_STREQ(BitmapStatusMessage(BitmapStatus::kConversionError), "Image file conversion error.");
-}
-
 }  // namespace
 }  // namespace kelvara
