@@ -103,6 +103,36 @@ TEST(HostWithFakes, RunsThePlugInOnOneThreadAnswersItsBoxesAndCapturesItsWindow)
   }
 }
 
+TEST(HostWithFakes, ClosingEitherWindowEndsTheRunWithQuit) {
+  // The plug-in's own window is closed on the visualisation thread, so the
+  // host stops right after that frame; the host window is served by the main
+  // thread and the request reaches the render loop a few frames later at
+  // most. Without either the run would go on until the test's time limit.
+  struct Case {
+    const char* variable;
+    const char* reason;
+    int maxRenders;
+  } cases[] = {{"VISHOST_FAKE_CLOSE_OWN_AT=4", "the plug-in's window was closed", 4},
+               {"VISHOST_FAKE_CLOSE_HOST_AT=4", "the host window was closed", 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    TempFolder work;
+    std::string report = work.path() + "\\report.txt";
+    HostRun run = RunHost({"--answer", "no", FakePlugin("draws")}, work.path(), 120,
+                          {c.variable, "VISHOST_FAKE_REPORT=" + report});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, kExitOk) << run.err;
+    const LogEvent* request = FindEvent(run, "stop-request");
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->fields.at("reason"), c.reason);
+    EXPECT_EQ(FindEvent(run, "stop")->fields.at("reason"), "stop requested");
+    std::map<std::string, std::string> seen = ReadReport(report);
+    EXPECT_GE(std::stoi(seen["renders"]), 4);
+    EXPECT_LE(std::stoi(seen["renders"]), c.maxRenders);
+    EXPECT_EQ(seen["quits"], "1");
+  }
+}
+
 TEST(HostWithFakes, ConfigShowsTheConfigurationBoxAndRunsNothingElse) {
   TempFolder work;
   FakeRun fake = RunFake(work, "draws", {"--config", "--headless"});

@@ -84,8 +84,10 @@ TEST(SampleSet, PlaysWindowedWhenFullScreenIsDeclined) {
   // be bluer than half, although the sample frames hold full blue. A 16-bit
   // pixel format adds its own rounding, hence the small margin.
   EXPECT_LE(maxBlue, 128 + 8);
-  EXPECT_GT(maxRed, 128);
-  EXPECT_GT(maxGreen, 128);
+  // The tints and alphas are random, so red and green have no lower bound
+  // beyond this: something was drawn in them.
+  EXPECT_GT(maxRed, 16);
+  EXPECT_GT(maxGreen, 16);
 }
 
 TEST(SampleSetDesktop, FullScreenSwitchesTheDisplayAndGivesItBack) {

@@ -7,12 +7,15 @@
 //   3 Render returns 1 on its third call
 //   4 GetModule(0) returns no module
 //   5 Render never returns
+// VISHOST_FAKE_CLOSE_OWN_AT=N closes the plug-in's window during Render call
+// N, VISHOST_FAKE_CLOSE_HOST_AT=N the host's window (the parent).
 // Each writes what it saw to the file named by VISHOST_FAKE_REPORT, one
 // name=value per line, when Quit runs.
 #include <windows.h>
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "vis_records.h"
@@ -129,6 +132,16 @@ int __cdecl Render(VisModule* module) {
 #elif FAKE_BEHAVIOUR == 5
   for (;;) Sleep(1000);
 #endif
+  // The user closing a window, at the call the test asks for.
+  char closeAt[32];
+  if (GetEnvironmentVariableA("VISHOST_FAKE_CLOSE_OWN_AT", closeAt, sizeof closeAt) > 0 &&
+      atoi(closeAt) == g_renders) {
+    SendMessageA(g_window, WM_CLOSE, 0, 0);
+  }
+  if (GetEnvironmentVariableA("VISHOST_FAKE_CLOSE_HOST_AT", closeAt, sizeof closeAt) > 0 &&
+      atoi(closeAt) == g_renders) {
+    PostMessageA(static_cast<HWND>(module->hwndParent), WM_CLOSE, 0, 0);
+  }
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) break;
