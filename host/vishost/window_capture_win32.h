@@ -16,11 +16,10 @@ HWND FindPluginWindow(DWORD threadId);
 // Every window, visible or not, that the thread still owns.
 int CountThreadWindows(DWORD threadId);
 
-// Reads the client area as it is on screen. GL output does not live in the
-// window's GDI surface under every driver (Wine keeps it in a separate X
-// drawable), so the pixels are taken from the screen at the client area's
-// place. Whatever covers the window then is captured with it; the plug-in's
-// window stays above the host's own, which owns it.
+// Reads the client area as it is on screen. A GL window's pixels need not be
+// in its GDI surface (PrintWindow and window-DC copies can miss what GL
+// drew), so they are taken from the screen at the client area's place. Whatever covers the window
+// then is captured with it; the plug-in's window stays above the host's own, which owns it.
 bool CaptureClientArea(HWND window, BgrImage* image, std::string* error);
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
