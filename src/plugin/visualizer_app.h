@@ -1,0 +1,57 @@
+// One run of the visualisation, from the host's Init to its Quit: owns the
+// rendering window and the animation set, and runs the start, per-frame and
+// stop sequences on the host's visualisation thread.
+#pragma once
+
+#include <windows.h>
+
+namespace kelvara {
+
+class AnimationSet;
+class RenderWindow;
+
+// The window the animations play in.
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 480;
+constexpr int kWindowBits = 16;
+// The splash picture among the module's resources.
+constexpr int kSplashBitmapId = 102;
+// A flood of window messages may delay a frame, never starve it.
+constexpr int kMaxMessagesPerFrame = 100;
+
+// The rendering window's caption: the product's own name and version.
+extern const char kWindowTitle[];
+// The last-error text when a part of the application cannot be allocated.
+extern const char kOutOfMemoryText[];
+
+class VisualizerApp {
+ public:
+  // Stores the handles, then creates the rendering window object (which
+  // seeds the random generator) and the empty animation set. Either pointer
+  // is left null if its object cannot be allocated; Start then fails.
+  VisualizerApp(HINSTANCE instance, HWND parentWindow);
+  // Destroys the set, then the window object. Stop releases the window's
+  // system resources and must come first.
+  virtual ~VisualizerApp();
+
+  VisualizerApp(const VisualizerApp&) = delete;
+  VisualizerApp& operator=(const VisualizerApp&) = delete;
+
+  // Asks for full screen, creates the window, loads the animations behind
+  // the splash and shows the window. 1 when the visualisation is on screen,
+  // 0 on failure (the last-error text says why, unless the window has
+  // already told the user).
+  int Start();
+  // Serves up to kMaxMessagesPerFrame waiting messages of the calling
+  // thread, then draws and presents one frame. Never waits.
+  void Frame();
+  // Releases the rendering window's system resources.
+  void Stop();
+
+  AnimationSet* animationSet;
+  RenderWindow* renderWindow;
+  HINSTANCE instance;
+  HWND parentWindow;
+};
+
+}  // namespace kelvara

@@ -1,0 +1,78 @@
+#include "plugin/visualizer_app.h"
+
+#include <memory>
+#include <new>
+
+#include "anim/animation_set.h"
+#include "common/last_error.h"
+#include "common/platform.h"
+#include "window/render_window.h"
+#include "window/splash_window.h"
+
+namespace kelvara {
+
+const char kWindowTitle[] = "Kelvara " KELVARA_VERSION;
+const char kOutOfMemoryText[] = "Not enough memory to start the visualisation.";
+
+VisualizerApp::VisualizerApp(HINSTANCE instance, HWND parentWindow)
+    : animationSet(nullptr), renderWindow(nullptr), instance(instance), parentWindow(parentWindow) {
+  renderWindow = new (std::nothrow) RenderWindow(instance, parentWindow);
+  animationSet = new (std::nothrow) AnimationSet();
+}
+
+VisualizerApp::~VisualizerApp() {
+  delete animationSet;
+  delete renderWindow;
+}
+
+int VisualizerApp::Start() {
+  if (!renderWindow || !animationSet) {
+    SetLastErrorText(kOutOfMemoryText);
+    return 0;
+  }
+
+  int answer = ShowMessageBox(nullptr, "Run fullscreen?", "Kelvara", kMbYesNo | kMbIconQuestion);
+  if (!renderWindow->Create(kWindowTitle, kWindowWidth, kWindowHeight, kWindowBits,
+                            answer == kIdYes)) {
+    return 0;
+  }
+
+  // Loading pumps no messages, so the splash paints itself once as it is
+  // made. Without memory for it the load simply goes on unannounced.
+  std::unique_ptr<SplashWindow> splash(new (std::nothrow)
+                                           SplashWindow(instance, parentWindow, kSplashBitmapId));
+
+  // The window's GL context is current now, so the frames can be uploaded.
+  if (!animationSet->Load()) {
+    splash.reset();
+    return 0;
+  }
+  animationSet->SetupScene();
+  splash.reset();
+  renderWindow->Show();
+  return 1;
+}
+
+void VisualizerApp::Frame() {
+  MSG message;
+  int dispatched = 0;
+  while (dispatched < kMaxMessagesPerFrame && PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+    // A message is known to be waiting, so this does not block. It returns 0
+    // for the quit request that Escape and the close box post: that is
+    // taken off the queue and dropped, and the visualisation goes on until
+    // the host calls Quit. -1 (an error) also ends the pump.
+    if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    ++dispatched;
+  }
+
+  if (animationSet && renderWindow) animationSet->Render(*renderWindow);
+  if (renderWindow) renderWindow->Swap();
+}
+
+void VisualizerApp::Stop() {
+  if (renderWindow) renderWindow->Destroy();
+}
+
+}  // namespace kelvara

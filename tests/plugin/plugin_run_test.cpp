@@ -1,0 +1,420 @@
+// Runs of the real DLL, copied into a plug-in folder with a data folder of
+// four small animations beside it, driven as the host drives it on one
+// thread: Init, Render calls, Quit.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <GL/gl.h>
+#include <psapi.h>
+
+#include <string>
+
+#include "plugin_host.h"
+#include "support/test_support.h"
+
+namespace kelvara::testing {
+namespace {
+
+const char kExpectedTitle[] = "Kelvara " KELVARA_VERSION;
+
+void ExpectFullscreenQuestion(const SeenBox& box) {
+  EXPECT_EQ(box.owner, nullptr);
+  EXPECT_EQ(box.text, "Run fullscreen?");
+  EXPECT_EQ(box.caption, "Kelvara");
+  EXPECT_EQ(box.style, 0x24u);
+}
+
+std::string CurrentDirectory() {
+  char path[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof(path), path);
+  return path;
+}
+
+// Both spellings of a folder reduced to one, for comparison.
+std::string Canonical(const std::string& path) {
+  char full[MAX_PATH] = {};
+  GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
+  char longPath[MAX_PATH] = {};
+  if (!GetLongPathNameA(full, longPath, sizeof(longPath))) lstrcpynA(longPath, full, MAX_PATH);
+  std::string result = longPath;
+  while (result.size() > 3 && result.back() == '\\') result.pop_back();
+  CharLowerA(&result[0]);
+  return result;
+}
+
+// A window of the test's own, on the visualisation thread, counting what
+// the plug-in's pump hands it.
+class CountingWindow {
+ public:
+  CountingWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = &CountingWindow::Procedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "KelvaraPluginTestCounter";
+    RegisterClassA(&windowClass);
+    window_ = CreateWindowExA(0, "KelvaraPluginTestCounter", "", WS_POPUP, 0, 0, 1, 1, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~CountingWindow() {
+    DestroyWindow(window_);
+    UnregisterClassA("KelvaraPluginTestCounter", GetModuleHandleA(nullptr));
+  }
+  HWND window() const { return window_; }
+  int count() const { return count_; }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CountingWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self && message == WM_APP) {
+      ++self->count_;
+      return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  HWND window_ = nullptr;
+  int count_ = 0;
+};
+
+class PluginRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    startDirectory_ = CurrentDirectory();
+    pluginPath_ = folder_.path() + "\\zar_ovededa.dll";
+    ASSERT_TRUE(CopyFileA(BuiltPluginPath().c_str(), pluginPath_.c_str(), FALSE)) << GetLastError();
+  }
+
+  void TearDown() override {
+    if (plugin_.module()) plugin_.Quit();
+    plugin_.Unload();
+    // The temporary folder cannot go while it is the working directory.
+    SetCurrentDirectoryA(startDirectory_.c_str());
+  }
+
+  // settings.ini listing four animations of two white frames each.
+  void WriteDataFolder() {
+    std::string settings = "[Animations]\r\n";
+    for (int n = 1; n <= 4; ++n) {
+      std::string name = "clip" + std::to_string(n);
+      settings += "anim" + std::to_string(n) + "=" + name + "\r\n";
+      for (int frame = 1; frame <= 2; ++frame) {
+        folder_.Write("Kelvara\\animations\\" + name + "\\" + name + std::to_string(frame) + ".bmp",
+                      SolidBitmap(8, 8, 255, 255, 255));
+      }
+    }
+    folder_.Write("Kelvara\\settings.ini", settings);
+    folder_.Write("Kelvara\\animations\\clip1\\clip1.ini", "[FPS]\r\nNormal=30\r\n");
+  }
+
+  std::string DataFolder() const { return folder_.path() + "\\Kelvara"; }
+
+  bool LoadPlugin(HWND parent = nullptr) { return plugin_.Load(pluginPath_, parent); }
+
+  // Starts a run with the full-screen question answered No.
+  int StartWindowed() {
+    boxes_.QueueAnswer(IDNO);
+    return plugin_.Init();
+  }
+
+  bool ClassRegistered() {
+    WNDCLASSA windowClass;
+    return GetClassInfoA(plugin_.library(), "OpenGLRenderingWindowClass", &windowClass) != 0;
+  }
+
+  // Fills both buffers with pure blue, so that whatever a frame draws shows.
+  static void PaintBlue() {
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SwapBuffers(wglGetCurrentDC());
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+  // The middle pixel of the last frame presented. Wine cannot read the
+  // front buffer back (GL_OUT_OF_MEMORY); the back buffer still holds the
+  // frame just swapped, as Mesa's software renderer keeps it.
+  static void ShownPixel(unsigned char rgba[4]) {
+    glFinish();
+    // Start from a clean error state: only the read itself is checked.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glReadBuffer(GL_BACK);
+    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+
+  // White frames, tinted strong red and green and weak blue, drawn almost
+  // opaque over the blue: red comes up, blue goes down.
+  static void ExpectFrameDrawnOverBlue() {
+    unsigned char pixel[4] = {};
+    ShownPixel(pixel);
+    EXPECT_GT(pixel[0], 80) << "red " << int(pixel[0]);
+    EXPECT_GT(pixel[1], 80) << "green " << int(pixel[1]);
+    EXPECT_LT(pixel[2], 200) << "blue " << int(pixel[2]);
+  }
+
+  TempFolder folder_;
+  BoxAnswerer boxes_;
+  LoadedPlugin plugin_;
+  std::string startDirectory_;
+  std::string pluginPath_;
+};
+
+TEST_F(PluginRun, StartsWindowedDrawsAndLeavesNothingBehind) {
+  WriteDataFolder();
+  ASSERT_TRUE(LoadPlugin());
+  ASSERT_EQ(StartWindowed(), 0);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  ExpectFullscreenQuestion(boxes_.boxes()[0]);
+
+  std::vector<HWND> windows = RenderWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  HWND window = windows[0];
+  EXPECT_TRUE(IsWindowVisible(window));
+  RECT client = {};
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right - client.left, 640);
+  EXPECT_EQ(client.bottom - client.top, 480);
+  char title[64] = {};
+  GetWindowTextA(window, title, sizeof(title));
+  EXPECT_STREQ(title, kExpectedTitle);
+  EXPECT_NE(wglGetCurrentContext(), nullptr) << "the GL context is current on this thread";
+
+  PaintBlue();
+  EXPECT_EQ(plugin_.Render(), 0);
+  ExpectFrameDrawnOverBlue();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(plugin_.Render(), 0);
+
+  plugin_.Quit();
+  EXPECT_TRUE(RenderWindows().empty());
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(ClassRegistered());
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  EXPECT_EQ(boxes_.boxes().size(), 1u) << "no box but the question";
+}
+
+TEST_F(PluginRun, WorkingDirectoryBecomesTheDataFolderAndStays) {
+  WriteDataFolder();
+  ASSERT_TRUE(LoadPlugin());
+  std::string before = CurrentDirectory();
+  ASSERT_EQ(StartWindowed(), 0);
+  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(DataFolder())) << "from " << before;
+  plugin_.Quit();
+  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(DataFolder()));
+  // Relative names of the host now resolve inside the data folder.
+  EXPECT_NE(GetFileAttributesA("settings.ini"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(PluginRun, MissingSettingsFileFailsWithTheErrorBox) {
+  folder_.Write("Kelvara\\ReadMe.txt", "no settings here\r\n");
+  ASSERT_TRUE(LoadPlugin());
+  EXPECT_EQ(StartWindowed(), 1);
+  ASSERT_EQ(boxes_.boxes().size(), 2u);
+  ExpectFullscreenQuestion(boxes_.boxes()[0]);
+  const SeenBox& error = boxes_.boxes()[1];
+  EXPECT_EQ(error.owner, nullptr);
+  EXPECT_EQ(error.text, "Settings file missing or no animations to load.");
+  EXPECT_EQ(error.caption, "Error");
+  EXPECT_EQ(error.style, 0x30u);
+
+  // The window was made but never shown; the splash is gone.
+  std::vector<HWND> windows = RenderWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_FALSE(IsWindowVisible(windows[0]));
+
+  // A failed start draws nothing and asks nothing.
+  EXPECT_EQ(plugin_.Render(), 0);
+  EXPECT_EQ(boxes_.boxes().size(), 2u);
+
+  plugin_.Quit();
+  EXPECT_TRUE(RenderWindows().empty());
+  EXPECT_FALSE(ClassRegistered());
+  EXPECT_EQ(boxes_.boxes().size(), 2u);
+}
+
+TEST_F(PluginRun, MissingDataFolderLeavesTheDirectoryAndFails) {
+  ASSERT_TRUE(LoadPlugin());
+  std::string before = CurrentDirectory();
+  EXPECT_EQ(StartWindowed(), 1);
+  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(before));
+  ASSERT_EQ(boxes_.boxes().size(), 2u);
+  EXPECT_EQ(boxes_.boxes()[1].text, "Settings file missing or no animations to load.");
+  plugin_.Quit();
+  EXPECT_TRUE(RenderWindows().empty());
+}
+
+TEST_F(PluginRun, EscapeAndTheCloseBoxAreDroppedAndTheRunGoesOn) {
+  WriteDataFolder();
+  ASSERT_TRUE(LoadPlugin());
+  ASSERT_EQ(StartWindowed(), 0);
+  HWND window = RenderWindows().at(0);
+  MSG message;
+
+  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  PaintBlue();
+  EXPECT_EQ(plugin_.Render(), 0);
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+      << "the quit request is taken off the queue";
+  ExpectFrameDrawnOverBlue();
+  EXPECT_TRUE(IsWindow(window));
+
+  PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  PaintBlue();
+  EXPECT_EQ(plugin_.Render(), 0);
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  ExpectFrameDrawnOverBlue();
+  EXPECT_TRUE(IsWindowVisible(window));
+
+  PaintBlue();
+  EXPECT_EQ(plugin_.Render(), 0);
+  ExpectFrameDrawnOverBlue();
+  EXPECT_EQ(boxes_.boxes().size(), 1u);
+}
+
+TEST_F(PluginRun, AFrameServesAtMostAHundredMessages) {
+  WriteDataFolder();
+  ASSERT_TRUE(LoadPlugin());
+  ASSERT_EQ(StartWindowed(), 0);
+  CountingWindow counter;
+  // Whatever the start left waiting goes first.
+  for (int i = 0; i < 3; ++i) plugin_.Render();
+
+  for (int i = 0; i < 150; ++i) ASSERT_TRUE(PostMessageA(counter.window(), WM_APP, i, 0));
+  plugin_.Render();
+  EXPECT_EQ(counter.count(), 100);
+  plugin_.Render();
+  EXPECT_EQ(counter.count(), 150);
+}
+
+TEST_F(PluginRun, RenderAndQuitOutsideARunDoNothing) {
+  WriteDataFolder();
+  ASSERT_TRUE(LoadPlugin());
+  std::string before = CurrentDirectory();
+  int windowsBefore = ThreadWindowCount();
+  plugin_.Quit();
+  plugin_.Quit();
+  EXPECT_EQ(plugin_.Render(), 0);
+  EXPECT_TRUE(RenderWindows().empty());
+  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(before));
+
+  ASSERT_EQ(StartWindowed(), 0);
+  plugin_.Quit();
+  plugin_.Quit();
+  EXPECT_EQ(plugin_.Render(), 0);
+  EXPECT_TRUE(RenderWindows().empty());
+  EXPECT_EQ(ThreadWindowCount(), windowsBefore);
+  EXPECT_EQ(boxes_.boxes().size(), 1u);
+}
+
+TEST_F(PluginRun, ASecondInitReplacesTheLiveRun) {
+  WriteDataFolder();
+  ASSERT_TRUE(LoadPlugin());
+  ASSERT_EQ(StartWindowed(), 0);
+  HWND first = RenderWindows().at(0);
+  ASSERT_EQ(StartWindowed(), 0);
+  EXPECT_FALSE(IsWindow(first));
+  ASSERT_EQ(RenderWindows().size(), 1u);
+  EXPECT_EQ(plugin_.Render(), 0);
+  ASSERT_EQ(boxes_.boxes().size(), 2u);
+  ExpectFullscreenQuestion(boxes_.boxes()[1]);
+  plugin_.Quit();
+  EXPECT_TRUE(RenderWindows().empty());
+  EXPECT_FALSE(ClassRegistered());
+}
+
+TEST_F(PluginRun, ConfigDuringARunLeavesItAlone) {
+  WriteDataFolder();
+  HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(LoadPlugin(host));
+  ASSERT_EQ(StartWindowed(), 0);
+  HWND window = RenderWindows().at(0);
+  plugin_.Config();
+  ASSERT_EQ(boxes_.boxes().size(), 2u);
+  EXPECT_EQ(boxes_.boxes()[1].caption, "Configuration");
+  EXPECT_EQ(boxes_.boxes()[1].owner, host);
+  EXPECT_EQ(boxes_.boxes()[1].style, static_cast<unsigned>(MB_OK));
+  EXPECT_EQ(boxes_.boxes()[1].text.rfind("Kelvara " KELVARA_VERSION "\n", 0), 0u);
+  EXPECT_TRUE(IsWindowVisible(window));
+  PaintBlue();
+  EXPECT_EQ(plugin_.Render(), 0);
+  ExpectFrameDrawnOverBlue();
+  plugin_.Quit();
+  plugin_.Config();
+  ASSERT_EQ(boxes_.boxes().size(), 3u);
+  EXPECT_EQ(boxes_.boxes()[2].caption, "Configuration");
+  EXPECT_EQ(boxes_.boxes()[2].text, boxes_.boxes()[1].text);
+  DestroyWindow(host);
+}
+
+struct Resources {
+  size_t privateBytes;
+  int windows;
+  DWORD gdiObjects;
+  DWORD userObjects;
+};
+
+Resources Measure() {
+  PROCESS_MEMORY_COUNTERS_EX memory = {};
+  memory.cb = sizeof(memory);
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                       sizeof(memory));
+  // Wine leaves PrivateUsage at 0; the committed pagefile share is what it
+  // fills in, as Windows does.
+  return {memory.PagefileUsage, ThreadWindowCount(),
+          GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
+          GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)};
+}
+
+TEST_F(PluginRun, TwentyRunsInARowLeakNothingThatGrows) {
+  WriteDataFolder();
+  ASSERT_TRUE(LoadPlugin());
+  Resources settled = {};
+  for (int run = 1; run <= 20; ++run) {
+    ASSERT_EQ(StartWindowed(), 0) << "run " << run;
+    ASSERT_EQ(RenderWindows().size(), 1u) << "run " << run;
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(plugin_.Render(), 0);
+    plugin_.Quit();
+    ASSERT_TRUE(RenderWindows().empty()) << "run " << run;
+    // The first runs warm up caches in the GL driver and the system.
+    if (run == 3) settled = Measure();
+  }
+  Resources last = Measure();
+  EXPECT_EQ(boxes_.boxes().size(), 20u);
+  EXPECT_EQ(last.windows, settled.windows);
+  EXPECT_LE(last.gdiObjects, settled.gdiObjects + 4);
+  EXPECT_LE(last.userObjects, settled.userObjects + 4);
+  EXPECT_LE(last.privateBytes, settled.privateBytes + 4 * 1024 * 1024)
+      << "from " << settled.privateBytes << " to " << last.privateBytes;
+  std::printf("17 runs: committed bytes %zu -> %zu, GDI %lu -> %lu, USER %lu -> %lu\n",
+              settled.privateBytes, last.privateBytes, settled.gdiObjects, last.gdiObjects,
+              settled.userObjects, last.userObjects);
+}
+
+// Run in the virtual desktop, where the display accepts 640 x 480 at 16 bits.
+class PluginRunDesktop : public PluginRun {};
+
+TEST_F(PluginRunDesktop, FullScreenFillsTheDisplayUntilQuit) {
+  WriteDataFolder();
+  ASSERT_TRUE(LoadPlugin());
+  int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  boxes_.QueueAnswer(IDYES);
+  ASSERT_EQ(plugin_.Init(), 0);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  ExpectFullscreenQuestion(boxes_.boxes()[0]);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+  HWND window = RenderWindows().at(0);
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 640);
+  EXPECT_EQ(rect.bottom, 480);
+  EXPECT_EQ(plugin_.Render(), 0);
+  plugin_.Quit();
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), width);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), height);
+}
+
+}  // namespace
+}  // namespace kelvara::testing
