@@ -65,6 +65,16 @@ for dir in "$prefix" "$desktop_prefix"; do
   WINEPREFIX="$dir" wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 done
 
+# No window manager answers on the bare screen, and Wine waits up to two
+# seconds whenever a window it handed to the window manager is hidden or
+# destroyed. The plug-in tests open and close a window per run, dozens of
+# runs: their windows stay with Wine. Set once per prefix.
+if [ ! -f "$prefix/.plugin-tests-unmanaged" ]; then
+  WINEPREFIX="$prefix" wine reg add \
+    'HKCU\Software\Wine\AppDefaults\kelvara_plugin_tests.exe\X11 Driver' /v Managed /d N /f \
+    >/dev/null 2>&1 </dev/null && touch "$prefix/.plugin-tests-unmanaged"
+fi
+
 export WINEPREFIX="$prefix"
 export KELVARA_DESKTOP_PREFIX="$desktop_prefix"
 "$@"
