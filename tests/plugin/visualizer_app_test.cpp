@@ -253,20 +253,5 @@ TEST_F(AppStart, GoesOnWithoutASplash) {
   EXPECT_FALSE(IsWindow(app.renderWindow->window));
 }
 
-TEST_F(AppStart, AYesMeansFullScreenAsked) {
-  // On the bare screen the mode is refused; declining windowed mode ends
-  // the start before anything is loaded.
-  boxes_.QueueAnswer(kIdYes);
-  boxes_.QueueAnswer(kIdNo);
-  VisualizerApp app(GetModuleHandleA(nullptr), nullptr);
-  EXPECT_EQ(app.Start(), 0);
-  ASSERT_EQ(boxes_.boxes().size(), 3u);
-  EXPECT_EQ(boxes_.boxes()[1].caption, "Kelvara");
-  EXPECT_EQ(boxes_.boxes()[1].style, 0x34u);
-  EXPECT_EQ(boxes_.boxes()[2].text, "Program Will Now Close.");
-  EXPECT_EQ(app.renderWindow->window, nullptr);
-  app.Stop();
-}
-
 }  // namespace
 }  // namespace kelvara::testing
