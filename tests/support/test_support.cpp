@@ -23,8 +23,7 @@ MessageBoxRecorder::~MessageBoxRecorder() {
   g_recorder = previousRecorder_;
 }
 
-int MessageBoxRecorder::Record(void* owner, const char* text, const char* caption,
-                               unsigned style) {
+int MessageBoxRecorder::Record(void* owner, const char* text, const char* caption, unsigned style) {
   MessageBoxRecorder* self = g_recorder;
   self->boxes_.push_back({owner, text ? text : "", caption ? caption : "", style});
   if (!self->answers_.empty()) {
@@ -55,8 +54,8 @@ TempFolder::TempFolder() {
   std::random_device seed;
   auto base = std::filesystem::temp_directory_path();
   for (;;) {
-    auto candidate = base / ("kelvara-test-" + std::to_string(seed()) + "-" +
-                             std::to_string(counter++));
+    auto candidate =
+        base / ("kelvara-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate.string();
       return;
