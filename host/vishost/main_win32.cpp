@@ -134,8 +134,8 @@ int Main(int argc, char** argv) {
                 .Text("description", moduleText)
                 .Int("latencyMs", module->latencyMs)
                 .Int("delayMs", module->delayMs)
-                .Int("spectrumNch", module->spectrumNch)
-                .Int("waveformNch", module->waveformNch));
+                .Int("spectrumNch", module->spectrumChannels)
+                .Int("waveformNch", module->waveformChannels));
 
   HINSTANCE instance = GetModuleHandleA(nullptr);
   HWND hostWindow = CreateHostWindow(instance, "vishost - " + moduleText);
@@ -144,10 +144,10 @@ int Main(int argc, char** argv) {
     return Fail(&log, kExitHostFailure, "cannot create the host window");
   }
   // What the player fills in before Init. It plays 44.1 kHz stereo here.
-  module->hwndParent = hostWindow;
-  module->hDllInstance = plugin.library;
-  module->sRate = 44100;
-  module->nCh = 2;
+  module->parentWindow = hostWindow;
+  module->instance = plugin.library;
+  module->sampleRate = 44100;
+  module->channelCount = 2;
 
   VisRun run;
   run.options = &options;

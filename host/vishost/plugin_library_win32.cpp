@@ -59,7 +59,7 @@ bool LoadPlugin(const std::string& path, LoadedPlugin* plugin, std::string* erro
     problem = "has no module getter in its header";
   } else if ((module = header->getModule(0)) == nullptr) {
     problem = "returned no module from GetModule(0)";
-  } else if (module->Init == nullptr || module->Render == nullptr || module->Quit == nullptr) {
+  } else if (module->init == nullptr || module->render == nullptr || module->quit == nullptr) {
     problem = "has a module without Init, Render or Quit";
   }
   if (problem != nullptr) {

@@ -99,7 +99,7 @@ std::vector<double> RenderLoop(VisRun* run) {
     FillSyntheticSignal(static_cast<uint32_t>(clock.Ms()), module->spectrumData,
                         module->waveformData);
     Stopwatch call;
-    int result = module->Render(module);
+    int result = module->render(module);
     times.push_back(call.Ms());
     if (frame == 0) LogDisplay(run->log, "running");
     if (result != 0) {
@@ -128,7 +128,7 @@ void RunVisualisation(VisRun* run) {
   LogDisplay(log, "before");
 
   Stopwatch initWatch;
-  int initResult = module->Init(module);
+  int initResult = module->init(module);
   double initMs = initWatch.Ms();
   log->Write(LogLine("init").Int("result", initResult).Millis("ms", initMs));
 
@@ -151,7 +151,7 @@ void RunVisualisation(VisRun* run) {
   // Quit also follows a failed Init: the plug-in may hold windows, a display
   // mode or a half-built application that only Quit gives back.
   Stopwatch quitWatch;
-  module->Quit(module);
+  module->quit(module);
   double quitMs = quitWatch.Ms();
   log->Write(LogLine("quit").Millis("ms", quitMs));
   log->Write(LogLine("after-quit")
@@ -190,12 +190,12 @@ DWORD WINAPI VisThreadMain(void* param) {
     return 0;
   }
   timeBeginPeriod(1);
-  if (run->options->config && run->module->Config == nullptr) {
+  if (run->options->config && run->module->config == nullptr) {
     run->error = "the plug-in's module has no Config entry";
     run->exitStatus = kExitLoadFailed;
   } else if (run->options->config) {
     Stopwatch watch;
-    run->module->Config(run->module);
+    run->module->config(run->module);
     run->log->Write(LogLine("config").Millis("ms", watch.Ms()));
   } else {
     RunVisualisation(run);

@@ -41,3 +41,6 @@ void __cdecl Quit(VisModule* module);
 void EnterDataFolder(VisModule* module);
 
 }  // namespace kelvara
+
+// The library's one export.
+extern "C" kelvara::VisHeader* __cdecl winampVisGetHeader();

@@ -1,14 +1,29 @@
 // The two records a visualisation host reads and writes: the header handed
 // out by the library's one export, and the module record through which the
 // host drives the visualisation. Their layout is the host's (header version
-// 0x101): 32-bit pointers and integers, cdecl entry points.
+// 0x101): 32-bit pointers and integers, cdecl entry points. Plug-in and
+// host both use them; outside Windows (the host's portable parts, built
+// natively for their tests) the handles are plain pointers.
 #pragma once
-
-#include <windows.h>
 
 #include <cstddef>
 
+#if defined(_WIN32)
+#include <windows.h>
+#define KELVARA_CDECL __cdecl
+#else
+#define KELVARA_CDECL
+#endif
+
 namespace kelvara {
+
+#if defined(_WIN32)
+using VisWindowHandle = HWND;
+using VisInstanceHandle = HINSTANCE;
+#else
+using VisWindowHandle = void*;
+using VisInstanceHandle = void*;
+#endif
 
 constexpr int kVisHeaderVersion = 0x101;
 constexpr int kVisChannels = 2;
@@ -16,7 +31,7 @@ constexpr int kVisSamplesPerChannel = 576;
 
 struct VisModule;
 
-using VisModuleGetter = VisModule*(__cdecl*)(int index);
+using VisModuleGetter = VisModule*(KELVARA_CDECL*)(int index);
 
 struct VisHeader {
   int version;
@@ -26,8 +41,8 @@ struct VisHeader {
 
 struct VisModule {
   const char* description;
-  HWND parentWindow;   // filled in by the host
-  HINSTANCE instance;  // filled in by the host
+  VisWindowHandle parentWindow;  // filled in by the host
+  VisInstanceHandle instance;    // filled in by the host
   int sampleRate;
   int channelCount;
   int latencyMs;
@@ -38,10 +53,10 @@ struct VisModule {
   // depend on the music, so nothing here reads them.
   unsigned char spectrumData[kVisChannels][kVisSamplesPerChannel];
   unsigned char waveformData[kVisChannels][kVisSamplesPerChannel];
-  void(__cdecl* config)(VisModule* module);
-  int(__cdecl* init)(VisModule* module);
-  int(__cdecl* render)(VisModule* module);
-  void(__cdecl* quit)(VisModule* module);
+  void(KELVARA_CDECL* config)(VisModule* module);
+  int(KELVARA_CDECL* init)(VisModule* module);
+  int(KELVARA_CDECL* render)(VisModule* module);
+  void(KELVARA_CDECL* quit)(VisModule* module);
   void* userData;
 };
 
@@ -71,7 +86,9 @@ static_assert(offsetof(VisModule, quit) == 2352, "VisModule layout");
 static_assert(offsetof(VisModule, userData) == 2356, "VisModule layout");
 #endif
 
-}  // namespace kelvara
+// The library's one export, which the host finds by this name and calls with
+// no arguments.
+using VisGetHeaderFunction = VisHeader*(KELVARA_CDECL*)();
+constexpr char kVisGetHeaderName[] = "winampVisGetHeader";
 
-// The library's one export; the host calls it with no arguments.
-extern "C" kelvara::VisHeader* __cdecl winampVisGetHeader();
+}  // namespace kelvara

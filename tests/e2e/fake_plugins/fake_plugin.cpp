@@ -63,18 +63,18 @@ void WriteReport() {
 }
 
 void __cdecl Config(VisModule* module) {
-  MessageBoxA(static_cast<HWND>(module->hwndParent), "Fake configuration.\nNothing to set.",
+  MessageBoxA(static_cast<HWND>(module->parentWindow), "Fake configuration.\nNothing to set.",
               "Configuration", MB_OK);
 }
 
 int __cdecl Init(VisModule* module) {
   g_initThread = GetCurrentThreadId();
-  g_parentIsWindow = IsWindow(static_cast<HWND>(module->hwndParent)) ? 1 : 0;
+  g_parentIsWindow = IsWindow(static_cast<HWND>(module->parentWindow)) ? 1 : 0;
   HMODULE self = nullptr;
   GetModuleHandleExA(
       GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
       reinterpret_cast<LPCSTR>(&Init), &self);
-  g_instanceMatches = self == static_cast<HMODULE>(module->hDllInstance) ? 1 : 0;
+  g_instanceMatches = self == static_cast<HMODULE>(module->instance) ? 1 : 0;
   // Like real plug-ins that find their data beside themselves, move the
   // working directory to the DLL's folder.
   char folder[MAX_PATH];
@@ -89,7 +89,7 @@ int __cdecl Init(VisModule* module) {
                             MB_YESNO | MB_ICONQUESTION) == IDYES;
   MessageBoxA(nullptr, "Fake plug-in starting.", "Fake", MB_OK | MB_ICONINFORMATION);
 
-  HINSTANCE instance = static_cast<HINSTANCE>(module->hDllInstance);
+  HINSTANCE instance = static_cast<HINSTANCE>(module->instance);
   g_instance = instance;
   WNDCLASSA windowClass = {};
   windowClass.style = CS_OWNDC;
@@ -101,7 +101,7 @@ int __cdecl Init(VisModule* module) {
   AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
   g_window = CreateWindowExA(0, kClass, "Fake visualisation", WS_OVERLAPPEDWINDOW, 0, 0,
                              rect.right - rect.left, rect.bottom - rect.top,
-                             static_cast<HWND>(module->hwndParent), nullptr, instance, nullptr);
+                             static_cast<HWND>(module->parentWindow), nullptr, instance, nullptr);
   if (g_window == nullptr) return 1;
   g_dc = GetDC(g_window);
   PIXELFORMATDESCRIPTOR format = {};
@@ -140,7 +140,7 @@ int __cdecl Render(VisModule* module) {
   }
   if (GetEnvironmentVariableA("VISHOST_FAKE_CLOSE_HOST_AT", closeAt, sizeof closeAt) > 0 &&
       atoi(closeAt) == g_renders) {
-    PostMessageA(static_cast<HWND>(module->hwndParent), WM_CLOSE, 0, 0);
+    PostMessageA(static_cast<HWND>(module->parentWindow), WM_CLOSE, 0, 0);
   }
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
