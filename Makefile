@@ -29,8 +29,9 @@ format:
 clean:
 	rm -rf build
 
-# Runs the plug-in in the stand-in host under Wine (KELVARA_USE_DISPLAY=1 for
-# real windows on $DISPLAY; otherwise ten seconds on Xvfb and a screenshot).
+# Runs the plug-in in the stand-in host under Wine: real windows on $DISPLAY
+# when there is one; otherwise (or with KELVARA_HEADLESS=1) ten seconds on
+# Xvfb and a screenshot.
 run:
 	@scripts/run.sh
 

@@ -2,10 +2,10 @@
 # `make run`: builds the plug-in, its sample data and the stand-in host for
 # Windows and runs the plug-in under Wine.
 #
-# With KELVARA_USE_DISPLAY=1 and a $DISPLAY, real windows open: answer the
-# "Run fullscreen?" question, watch, and close the small vishost window to
-# stop. Otherwise it runs on a virtual screen (Xvfb) for about ten seconds,
-# answers No to the question, and saves a PNG of what was drawn.
+# With a $DISPLAY, real windows open: answer the "Run fullscreen?" question,
+# watch, and close the small vishost window to stop. Without one (or with
+# KELVARA_HEADLESS=1) it runs on a virtual screen (Xvfb) for about ten
+# seconds, answers No to the question, and saves a PNG of what was drawn.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +28,8 @@ rm -f "$out/kelvara.bmp" "$out/kelvara.png"
 # Wine's output goes to files: programs it starts inherit the streams, and a
 # pipe would keep the caller waiting for them.
 status=0
-if [ "${KELVARA_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}" ] && [ "${KELVARA_HEADLESS:-0}" != 1 ]; then
+  export KELVARA_USE_DISPLAY=1
   echo "Running Kelvara on $DISPLAY; close the vishost window to stop."
   scripts/with-wine.sh "$build" wine "$host" --log "$out/vishost.log" "$plugin" \
     >"$out/vishost.out" 2>&1 </dev/null || status=$?
