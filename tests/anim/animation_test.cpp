@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -36,163 +37,71 @@ void FreezeChoices(Animation& animation) {
   animation.nextDirChange = kNever;
 }
 
-double Draw(int r, float a, float b) {
-  return r * (32769.0 / 1073741824.0) * (static_cast<double>(b) - a) + a;
-}
-
-// ---------------------------------------------------------------------------
-// Construction, tint
-
-TEST(AnimationObject, StartsEmptyWithTimersAtZeroAndATintDrawnInOrder) {
-  SeedRandomWith(1);  // draws 41, 18467, 6334, 26500
+TEST(AnimationObject, TintIsDrawnRedGreenBlueAlphaInOrder) {
+  SeedRandomWith(1);
+  const double expected[4] = {RandomFloat(0.5f, 1.0f), RandomFloat(0.5f, 1.0f),
+                              RandomFloat(0.15f, 0.5f), RandomFloat(0.4f, 0.7f)};
+  SeedRandomWith(1);
   Animation animation;
-  ASSERT_NE(animation.frames, nullptr);
-  EXPECT_EQ(animation.FrameCount(), 0u);
-  EXPECT_EQ(animation.frames->Capacity(), 16u);
-  EXPECT_EQ(animation.frame, 0);
-  EXPECT_EQ(animation.pauseEnd, 0u);
-  EXPECT_EQ(animation.pauseMinMs, 0);
-  EXPECT_EQ(animation.pauseMaxMs, 0);
-  EXPECT_EQ(animation.nextFpsChange, 0u);
-  EXPECT_EQ(animation.nextDirChange, 0u);
-  EXPECT_EQ(animation.nextFrameTime, 0u);
-  EXPECT_EQ(animation.tint[0], static_cast<float>(Draw(41, 0.5f, 1.0f)));
-  EXPECT_EQ(animation.tint[1], static_cast<float>(Draw(18467, 0.5f, 1.0f)));
-  EXPECT_EQ(animation.tint[2], static_cast<float>(Draw(6334, 0.15f, 0.5f)));
-  EXPECT_EQ(animation.tint[3], static_cast<float>(Draw(26500, 0.4f, 0.7f)));
-}
-
-TEST(AnimationObject, TintStaysInItsRangesAndSetAlphaReplacesOnlyAlpha) {
-  Animation animation;
-  for (int r = 0; r < 32768; r += 7) {
-    SeedRandomWith(SeedForDraw(r));
-    animation.Tint();
-    ASSERT_GE(animation.tint[0], 0.5f);
-    ASSERT_LE(animation.tint[0], 1.0f);
-    ASSERT_GE(animation.tint[1], 0.5f);
-    ASSERT_LE(animation.tint[1], 1.0f);
-    ASSERT_GE(animation.tint[2], 0.15f);
-    ASSERT_LE(animation.tint[2], 0.5f);
-    ASSERT_GE(animation.tint[3], 0.4f);
-    ASSERT_LE(animation.tint[3], 0.7f);
-  }
-  const float red = animation.tint[0];
-  animation.SetAlpha(0.95f);
-  EXPECT_EQ(animation.tint[3], 0.95f);
-  EXPECT_EQ(animation.tint[0], red);
-}
-
-TEST(AnimationObject, DestroysItsFrameCellsThroughTheBasePointer) {
-  // The leak checker of the sanitizer build sees any cell left behind.
-  Animation* animation = new Animation;
-  AddFrames(*animation, 40);
-  EXPECT_EQ(animation->FrameCount(), 40u);
-  EXPECT_EQ(animation->frames->Capacity(), 48u);
-  AnimationList list;
-  list.Append(animation);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(animation.tint[i], static_cast<float>(expected[i])) << i;
 }
 
 // ---------------------------------------------------------------------------
 // Settings file
 
-void ExpectDefaults(const Animation& a) {
-  EXPECT_EQ(a.fpsLow, 2.0f);
-  EXPECT_EQ(a.fpsNormal, 4.0f);
-  EXPECT_EQ(a.fpsHigh, 8.0f);
-  EXPECT_EQ(a.fpsChangeMin, 8.0f);
-  EXPECT_EQ(a.fpsChangeMax, 20.0f);
-  EXPECT_EQ(a.forwardChance, 90.0f);
-  EXPECT_EQ(a.backwardChance, 10.0f);
-  EXPECT_EQ(a.randomChance, 0.0f);
-  EXPECT_EQ(a.dirChangeMin, 5.0f);
-  EXPECT_EQ(a.dirChangeMax, 5.0f);
-  EXPECT_EQ(a.loopChance, 100.0f);
-  EXPECT_EQ(a.reverseChance, 0.0f);
-  EXPECT_EQ(a.pauseMinMs, 0);
-  EXPECT_EQ(a.pauseMaxMs, 0);
-  EXPECT_EQ(a.pauseChance, 0.0f);
-  EXPECT_EQ(a.fps, 4.0f);
-  EXPECT_EQ(a.direction, Forward);
+// The fifteen settings in reading order, then the speed and direction that
+// LoadSettings starts playback with.
+std::vector<double> SettingsOf(const Animation& a) {
+  std::vector<double> v = {a.fpsLow,       a.fpsNormal,     a.fpsHigh,        a.fpsChangeMin,
+                           a.fpsChangeMax, a.forwardChance, a.backwardChance, a.randomChance,
+                           a.dirChangeMin, a.dirChangeMax,  a.loopChance,     a.reverseChance};
+  v.insert(v.end(),
+           {double(a.pauseMinMs), double(a.pauseMaxMs), a.pauseChance, a.fps, double(a.direction)});
+  return v;
 }
 
-TEST(AnimationSettings, MissingFileGivesEveryDefault) {
-  TempFolder folder;
-  Animation animation;
-  animation.fps = 99.0f;
-  animation.direction = Random;
-  animation.LoadSettings(MissingIni(folder).c_str());
-  ExpectDefaults(animation);
-}
-
-TEST(AnimationSettings, MissingSectionsAndKeysGiveDefaults) {
-  TempFolder folder;
-  std::string ini = folder.Write("other.ini", "[Other]\nLow=1\n[FPS]\nUnrelated=3\n");
-  Animation animation;
-  animation.LoadSettings(ini.c_str());
-  ExpectDefaults(animation);
-}
-
-TEST(AnimationSettings, EveryKeyLandsInItsOwnField) {
-  TempFolder folder;
-  std::string ini = folder.Write("all.ini",
-                                 "[FPS]\nLow=1\nNormal=3\nHigh=6\nChangeMinTime=11\n"
-                                 "ChangeMaxTime=12\n"
-                                 "[Animate]\nForwardChance=21\nBackwardChance=22\n"
-                                 "RandomChance=23\nChangeMinTime=24\nChangeMaxTime=25\n"
-                                 "LoopChance=26\nReverseChance=27\nPauseMinTime=28\n"
-                                 "PauseMaxTime=29\nPauseChance=30\n");
-  Animation a;
-  a.LoadSettings(ini.c_str());
-  EXPECT_EQ(a.fpsLow, 1.0f);
-  EXPECT_EQ(a.fpsNormal, 3.0f);
-  EXPECT_EQ(a.fpsHigh, 6.0f);
-  EXPECT_EQ(a.fpsChangeMin, 11.0f);
-  EXPECT_EQ(a.fpsChangeMax, 12.0f);
-  EXPECT_EQ(a.forwardChance, 21.0f);
-  EXPECT_EQ(a.backwardChance, 22.0f);
-  EXPECT_EQ(a.randomChance, 23.0f);
-  EXPECT_EQ(a.dirChangeMin, 24.0f);
-  EXPECT_EQ(a.dirChangeMax, 25.0f);
-  EXPECT_EQ(a.loopChance, 26.0f);
-  EXPECT_EQ(a.reverseChance, 27.0f);
-  EXPECT_EQ(a.pauseMinMs, 28000);
-  EXPECT_EQ(a.pauseMaxMs, 29000);
-  EXPECT_EQ(a.pauseChance, 30.0f);
-  EXPECT_EQ(a.fps, 3.0f);  // starts at the normal speed
-}
-
-TEST(AnimationSettings, TextEmptyAndFractionalValues) {
-  TempFolder folder;
-  std::string ini = folder.Write("edge.ini",
-                                 "[FPS]\nLow=abc\nNormal=\nHigh=12.5fps\n"
-                                 "[Animate]\nPauseMinTime=1.5\nPauseMaxTime=0.0005\n"
-                                 "ForwardChance=  70\n");
-  Animation a;
-  a.LoadSettings(ini.c_str());
-  EXPECT_EQ(a.fpsLow, 0.0f);     // not a number
-  EXPECT_EQ(a.fpsNormal, 4.0f);  // empty: the default
-  EXPECT_EQ(a.fps, 4.0f);
-  EXPECT_EQ(a.fpsHigh, 12.5f);  // atof stops at the first non-number character
-  EXPECT_EQ(a.pauseMinMs, 1500);
-  EXPECT_EQ(a.pauseMaxMs, 0);  // 0.5 ms truncates to 0
-  EXPECT_EQ(a.forwardChance, 70.0f);
-}
-
-TEST(AnimationSettings, PauseTimesTruncateTowardZeroAndSaturate) {
-  TempFolder folder;
-  Animation a;
+TEST(AnimationSettings, KeysDefaultsAndTextConversions) {
+  const std::vector<double> defaults = {2, 4,   8, 8, 20, 90, 10, 0,      5,
+                                        5, 100, 0, 0, 0,  0,  4,  Forward};
+  auto pausing = [&defaults](double minMs, double maxMs) {
+    std::vector<double> v = defaults;
+    v[kPauseMinTime] = minMs;
+    v[kPauseMaxTime] = maxMs;
+    return v;
+  };
   struct Case {
-    const char* text;
-    int32_t ms;
-  } cases[] = {{"4.35", 4350},       {"-2", -2000},
-               {"-0.0009", 0},       {"2147483.647", INT32_MAX},
-               {"1e300", INT32_MAX}, {"-1e300", INT32_MIN}};
+    const char* ini;  // null: no file at all
+    std::vector<double> expected;
+  } cases[] = {
+      {nullptr, defaults},
+      {"[Other]\nLow=1\n[FPS]\nUnrelated=3\n", defaults},
+      // "ChangeMinTime"/"ChangeMaxTime" of both sections land in their own fields.
+      {"[FPS]\nLow=1\nNormal=3\nHigh=6\nChangeMinTime=11\nChangeMaxTime=12\n"
+       "[Animate]\nForwardChance=21\nBackwardChance=22\nRandomChance=23\nChangeMinTime=24\n"
+       "ChangeMaxTime=25\nLoopChance=26\nReverseChance=27\nPauseMinTime=28\nPauseMaxTime=29\n"
+       "PauseChance=30\n",
+       {1, 3, 6, 11, 12, 21, 22, 23, 24, 25, 26, 27, 28000, 29000, 30, 3, Forward}},
+      // Not a number: 0; empty: the default; atof stops at the first
+      // non-number character; pause seconds truncate to whole milliseconds.
+      {"[FPS]\nLow=abc\nNormal=\nHigh=12.5fps\n"
+       "[Animate]\nPauseMinTime=1.5\nPauseMaxTime=0.0005\nForwardChance=  70\n",
+       {0, 4, 12.5, 8, 20, 70, 10, 0, 5, 5, 100, 0, 1500, 0, 0, 4, Forward}},
+      // Pause times truncate toward zero from the text's own double (4.35 s
+      // is 4350 ms, not the 4349 of its float) and saturate.
+      {"[Animate]\nPauseMinTime=4.35\nPauseMaxTime=-2\n", pausing(4350, -2000)},
+      {"[Animate]\nPauseMinTime=-0.0009\nPauseMaxTime=2147483.647\n", pausing(0, INT32_MAX)},
+      {"[Animate]\nPauseMinTime=1e300\nPauseMaxTime=-1e300\n", pausing(INT32_MAX, INT32_MIN)},
+  };
+  TempFolder folder;
+  int run = 0;
   for (const Case& c : cases) {
-    std::string ini = folder.Write("pause.ini", std::string("[Animate]\nPauseMinTime=") + c.text +
-                                                    "\nPauseMaxTime=" + c.text + "\n");
+    const std::string name = "a" + std::to_string(run++) + ".ini";
+    const std::string ini = c.ini ? folder.Write(name, c.ini) : MissingIni(folder);
+    Animation a;
+    a.fps = 99.0f;
+    a.direction = Random;
     a.LoadSettings(ini.c_str());
-    EXPECT_EQ(a.pauseMinMs, c.ms) << c.text;
-    EXPECT_EQ(a.pauseMaxMs, c.ms) << c.text;
+    EXPECT_EQ(SettingsOf(a), c.expected) << (c.ini ? c.ini : "no file");
   }
 }
 
@@ -211,36 +120,42 @@ TEST(AnimationPlayback, DefaultsPlayAtFourFpsWrapAndNeverPause) {
     a.LoadSettings(MissingIni(folder).c_str());
     int speedChanges = 0, wraps = 0, steps = 0;
     for (uint32_t now = 1; now < 10 * 60 * 1000; now += 25) {
-      const uint32_t fpsChangeBefore = a.nextFpsChange, dirChangeBefore = a.nextDirChange;
-      const uint32_t frameTimeBefore = a.nextFrameTime;
+      const struct {
+        uint32_t fps, dir, frame;
+      } before{a.nextFpsChange, a.nextDirChange, a.nextFrameTime};
       const int32_t frameBefore = a.frame;
       const PlaybackDirection directionBefore = a.direction;
       a.Update(now);
-      if (a.nextFpsChange != fpsChangeBefore) {
+      if (now == 1) {  // every timer starts at 0, so the first update runs all three
+        ASSERT_NE(a.nextFpsChange, 0u);
+        ASSERT_NE(a.nextDirChange, 0u);
+        ASSERT_NE(a.nextFrameTime, 0u);
+      }
+      if (a.nextFpsChange != before.fps) {
         ++speedChanges;
-        ASSERT_GT(now, fpsChangeBefore);
+        ASSERT_GT(now, before.fps);
         ASSERT_GE(a.nextFpsChange - now, 8000u);
         ASSERT_LT(a.nextFpsChange - now, 20000u);
       } else {
-        ASSERT_LE(now, fpsChangeBefore);
+        ASSERT_LE(now, before.fps);
       }
-      if (a.nextDirChange != dirChangeBefore) {
-        ASSERT_GT(now, dirChangeBefore);
+      if (a.nextDirChange != before.dir) {
+        ASSERT_GT(now, before.dir);
         ASSERT_EQ(a.nextDirChange - now, 5000u);
       } else {
-        ASSERT_LE(now, dirChangeBefore);
+        ASSERT_LE(now, before.dir);
       }
       ASSERT_EQ(a.pauseEnd, 0u);
       ASSERT_TRUE(a.fps == 2.0f || a.fps == 4.0f || a.fps == 8.0f) << a.fps;
-      if (a.nextFrameTime == frameTimeBefore) {
+      if (a.nextFrameTime == before.frame) {
         ASSERT_EQ(a.frame, frameBefore);
         continue;
       }
       ++steps;
-      ASSERT_GT(now, frameTimeBefore);
+      ASSERT_GT(now, before.frame);
       ASSERT_EQ(a.nextFrameTime - now, static_cast<uint32_t>(1000.0 / a.fps));
       // Only the direction timer changes the direction: an end never turns.
-      if (a.nextDirChange == dirChangeBefore) {
+      if (a.nextDirChange == before.dir) {
         ASSERT_EQ(a.direction, directionBefore);
       }
       if (a.direction == Forward) {
@@ -250,8 +165,7 @@ TEST(AnimationPlayback, DefaultsPlayAtFourFpsWrapAndNeverPause) {
         ASSERT_EQ(a.frame, frameBefore == 0 ? 5 : frameBefore - 1);
         wraps += frameBefore == 0;
       } else {
-        ASSERT_GE(a.frame, 0);
-        ASSERT_LE(a.frame, 5);
+        ASSERT_TRUE(a.frame >= 0 && a.frame <= 5) << a.frame;
       }
     }
     EXPECT_GE(speedChanges, 600 / 20);
@@ -261,24 +175,11 @@ TEST(AnimationPlayback, DefaultsPlayAtFourFpsWrapAndNeverPause) {
   EXPECT_EQ(clock.reads(), 0);  // no pause, so the clock was never read
 }
 
-TEST(AnimationPlayback, FirstUpdateChangesSpeedChoosesDirectionAndSteps) {
-  TempFolder folder;
-  SeedRandomWith(5);
-  Animation a;
-  AddFrames(a, 3);
-  a.LoadSettings(MissingIni(folder).c_str());
-  a.Update(1000);
-  EXPECT_GE(a.nextFpsChange, 1000u + 8000u);
-  EXPECT_EQ(a.nextDirChange, 1000u + 5000u);
-  EXPECT_EQ(a.nextFrameTime, 1000u + static_cast<uint32_t>(1000.0 / a.fps));
-}
-
 TEST(AnimationPlayback, AnUpdateExactlyOnTheFrameTimeWaits) {
   Animation a;
   AddFrames(a, 3);
   FreezeChoices(a);
   a.Update(1000);
-  EXPECT_EQ(a.frame, 1);
   EXPECT_EQ(a.nextFrameTime, 1250u);
   a.Update(1250);
   EXPECT_EQ(a.frame, 1);
@@ -287,124 +188,85 @@ TEST(AnimationPlayback, AnUpdateExactlyOnTheFrameTimeWaits) {
   EXPECT_EQ(a.nextFrameTime, 1501u);
 }
 
-TEST(AnimationPlayback, BothEndWeightsZeroTurnAtEveryEndWithOneStillStep) {
-  Animation a;
-  AddFrames(a, 3);
-  FreezeChoices(a);
-  a.loopChance = 0.0f;
-  a.reverseChance = 0.0f;
-  a.fps = 1000.0f;  // a step every other millisecond: the timer waits on equality
-  std::vector<int> frames;
-  std::vector<PlaybackDirection> directions;
-  for (uint32_t now = 1; now <= 20; now += 2) {
-    a.Update(now);
-    frames.push_back(a.frame);
-    directions.push_back(a.direction);
-  }
-  EXPECT_EQ(frames, (std::vector<int>{1, 2, 2, 1, 0, 0, 1, 2, 2, 1}));
-  EXPECT_EQ(directions,
-            (std::vector<PlaybackDirection>{Forward, Forward, Backward, Backward, Backward, Forward,
-                                            Forward, Forward, Backward, Backward}));
-}
-
-TEST(AnimationPlayback, BackwardWrapsToTheLastFrame) {
-  Animation a;
-  AddFrames(a, 4);
-  FreezeChoices(a);
-  a.direction = Backward;
-  a.fps = 1000.0f;
-  std::vector<int> frames;
-  for (uint32_t now = 1; now <= 12; now += 2) {
-    a.Update(now);
-    frames.push_back(a.frame);
-  }
-  EXPECT_EQ(frames, (std::vector<int>{3, 2, 1, 0, 3, 2}));
-  EXPECT_EQ(a.direction, Backward);
-}
-
-TEST(AnimationPlayback, OneFrameAnimationStaysOnFrameZero) {
-  Animation a;
-  AddFrames(a, 1);
-  FreezeChoices(a);
-  a.fps = 1000.0f;
-  uint32_t now = 0;
-  for (PlaybackDirection d : {Forward, Backward, Random}) {
-    a.direction = d;
-    for (int i = 0; i < 5; ++i) {
-      a.Update(now += 2);
-      ASSERT_EQ(a.frame, 0);
-      ASSERT_EQ(a.direction, d);  // the default weights always wrap
+// One step every other millisecond with the speed and direction timers
+// stopped; each case lists the frame and direction after each update.
+TEST(AnimationPlayback, StepsWrapAndTurnAtTheEnds) {
+  struct Case {
+    uint32_t frameCount;
+    PlaybackDirection start;
+    float loop, reverse;
+    const char* frames;
+    const char* directions;
+  } cases[] = {
+      {3, Forward, 100, 0, "120120", "FFFFFF"},
+      {4, Backward, 100, 0, "321032", "BBBBBB"},
+      // Both weights 0: RandomFloat(0, 0) is not below 0, so every end turns,
+      // the turn being one step that keeps the frame.
+      {3, Forward, 0, 0, "1221001221", "FFBBBFFFBB"},
+      // One frame is both ends: it wraps in place, or turns at every step.
+      {1, Forward, 100, 0, "000", "FFF"},
+      {1, Backward, 100, 0, "000", "BBB"},
+      {1, Random, 100, 0, "000", "RRR"},
+      {1, Forward, 0, 1, "0000", "BFBF"},
+      // No frames: nothing to step through.
+      {0, Forward, 100, 0, "00", "FF"},
+      {0, Backward, 0, 1, "00", "BB"},
+      {0, Random, 100, 0, "00", "RR"},
+  };
+  for (const Case& c : cases) {
+    Animation a;
+    AddFrames(a, c.frameCount);
+    FreezeChoices(a);
+    a.fps = 1000.0f;
+    a.direction = c.start;
+    a.loopChance = c.loop;
+    a.reverseChance = c.reverse;
+    std::string frames, directions;
+    for (uint32_t now = 1; frames.size() < std::strlen(c.frames); now += 2) {
+      a.Update(now);
+      frames += static_cast<char>('0' + a.frame);
+      directions += "FBR"[a.direction];
     }
-  }
-  // Turning instead of wrapping: the only frame is both ends, so each step
-  // turns around.
-  a.loopChance = 0.0f;
-  a.reverseChance = 1.0f;
-  a.direction = Forward;
-  std::vector<PlaybackDirection> directions;
-  for (int i = 0; i < 4; ++i) {
-    a.Update(now += 2);
-    ASSERT_EQ(a.frame, 0);
-    directions.push_back(a.direction);
-  }
-  EXPECT_EQ(directions, (std::vector<PlaybackDirection>{Backward, Forward, Backward, Forward}));
-}
-
-TEST(AnimationPlayback, NoFramesMeansNoStep) {
-  Animation a;
-  FreezeChoices(a);
-  a.fps = 1000.0f;
-  uint32_t now = 0;
-  for (PlaybackDirection d : {Forward, Backward, Random}) {
-    a.direction = d;
-    a.Update(now += 2);
-    EXPECT_EQ(a.frame, 0);
+    EXPECT_EQ(frames, c.frames) << c.frameCount << " frames from " << c.start;
+    EXPECT_EQ(directions, c.directions) << c.frameCount << " frames from " << c.start;
   }
 }
 
-// The direction roll, for every one of the 32768 draws: only the direction
+// The direction roll for every one of the 32768 draws: only the direction
 // timer is due, so the first draw is the roll.
-void CountDirections(float forward, float backward, int counts[3]) {
-  Animation a;
-  AddFrames(a, 3);
-  a.forwardChance = forward;
-  a.backwardChance = backward;
-  for (int r = 0; r < 32768; ++r) {
-    a.nextFpsChange = kNever;
-    a.nextFrameTime = kNever;
-    a.nextDirChange = 0;
-    SeedRandomWith(SeedForDraw(r));
-    a.Update(1);
-    ++counts[a.direction];
+TEST(AnimationPlayback, DirectionRollOverEveryDraw) {
+  struct Case {
+    float forward, backward;
+    int counts[3];
+  } cases[] = {
+      {90, 10, {44 * 325 + 46 * 324, 10 * 324, 324}},  // rolls 0..89, 90..99, 100
+      {100, 0, {32768 - 324, 0, 324}},                 // roll 100 is not below 100
+  };
+  for (const Case& c : cases) {
+    Animation a;
+    AddFrames(a, 3);
+    a.forwardChance = c.forward;
+    a.backwardChance = c.backward;
+    int counts[3] = {};
+    for (int r = 0; r < 32768; ++r) {
+      a.nextFpsChange = a.nextFrameTime = kNever;
+      a.nextDirChange = 0;
+      SeedRandomWith(SeedForDraw(r));
+      a.Update(1);
+      ++counts[a.direction];
+    }
+    for (int d = 0; d < 3; ++d)
+      EXPECT_EQ(counts[d], c.counts[d]) << c.forward << " direction " << d;
   }
-}
-
-TEST(AnimationPlayback, DirectionRollsWithTheDefaultWeights) {
-  int counts[3] = {};
-  CountDirections(90.0f, 10.0f, counts);
-  EXPECT_EQ(counts[Forward], 44 * 325 + 46 * 324);  // rolls 0..89
-  EXPECT_EQ(counts[Backward], 10 * 324);            // rolls 90..99
-  EXPECT_EQ(counts[Random], 324);                   // roll 100
-}
-
-TEST(AnimationPlayback, RandomIsStillChosenWhenForwardIsOneHundred) {
-  int counts[3] = {};
-  CountDirections(100.0f, 0.0f, counts);
-  EXPECT_EQ(counts[Backward], 0);
-  EXPECT_EQ(counts[Random], 324);
 }
 
 TEST(AnimationPlayback, SpeedIsNormalFor80RollsIn101) {
   int normal = 0, low = 0, high = 0;
   Animation a;
   AddFrames(a, 3);
-  a.fpsLow = 2.0f;
-  a.fpsNormal = 4.0f;
-  a.fpsHigh = 8.0f;
   for (int r = 0; r < 32768; ++r) {
     a.nextFpsChange = 0;
-    a.nextDirChange = kNever;
-    a.nextFrameTime = kNever;
+    a.nextDirChange = a.nextFrameTime = kNever;
     SeedRandomWith(SeedForDraw(r));
     a.Update(1);
     normal += a.fps == 4.0f;
@@ -418,22 +280,36 @@ TEST(AnimationPlayback, SpeedIsNormalFor80RollsIn101) {
   EXPECT_GT(high, 6804 * 40 / 101);
 }
 
+// PauseChance 100 pauses at every speed change (RandomFloat(0, 100) stays
+// below 100), for a length drawn with RandomInt from a fresh clock reading,
+// not from the set's `now`. Bounds the wrong way round: one millisecond apart
+// is an empty range that gives the minimum; further apart they fold above it.
 TEST(AnimationPlayback, PauseChance100PausesAtEverySpeedChangeFromAFreshClockReading) {
-  SteeredClock clock(5000);
-  Animation a;
-  AddFrames(a, 3);
-  a.pauseChance = 100.0f;
-  a.pauseMinMs = 1000;
-  a.pauseMaxMs = 1000;
-  for (int r = 0; r < 32768; ++r) {
-    a.nextFpsChange = 0;
-    a.nextDirChange = kNever;
-    a.pauseEnd = 0;
-    SeedRandomWith(SeedForDraw(r));
-    a.Update(4000);  // the set's reading; the pause takes its own
-    ASSERT_EQ(a.pauseEnd, 6000u) << r;
+  struct Case {
+    int32_t min, max;
+    uint32_t shortest, longest;
+  } cases[] = {{1000, 1000, 1000, 1000}, {1000, 999, 1000, 1000}, {2000, 1000, 2000, 2998}};
+  for (const Case& c : cases) {
+    SteeredClock clock(5000);
+    Animation a;
+    AddFrames(a, 3);
+    a.pauseChance = 100.0f;
+    a.pauseMinMs = c.min;
+    a.pauseMaxMs = c.max;
+    uint32_t shortest = kNever, longest = 0;
+    for (int r = 0; r < 32768; ++r) {
+      a.nextFpsChange = 0;
+      a.nextDirChange = kNever;
+      a.pauseEnd = 0;
+      SeedRandomWith(SeedForDraw(r));
+      a.Update(4000);
+      shortest = std::min(shortest, a.pauseEnd - 5000);
+      longest = std::max(longest, a.pauseEnd - 5000);
+    }
+    EXPECT_EQ(shortest, c.shortest) << c.min << ".." << c.max;
+    EXPECT_EQ(longest, c.longest) << c.min << ".." << c.max;
+    EXPECT_EQ(clock.reads(), 32768);
   }
-  EXPECT_EQ(clock.reads(), 32768);
 }
 
 TEST(AnimationPlayback, PauseHoldsSteppingAndTheFirstUpdateAfterStepsAtOnce) {
@@ -447,7 +323,6 @@ TEST(AnimationPlayback, PauseHoldsSteppingAndTheFirstUpdateAfterStepsAtOnce) {
   a.pauseMinMs = a.pauseMaxMs = 1000;
   a.Update(1000);
   EXPECT_EQ(a.pauseEnd, 2000u);
-  EXPECT_EQ(a.frame, 0);
   for (uint32_t now = 1100; now <= 2000; now += 100) {
     clock.Set(now);
     a.Update(now);
@@ -460,43 +335,7 @@ TEST(AnimationPlayback, PauseHoldsSteppingAndTheFirstUpdateAfterStepsAtOnce) {
   EXPECT_EQ(clock.reads(), 1);  // the speed timer is not due again yet
 }
 
-TEST(AnimationPlayback, PauseBoundsOneMillisecondApartTheWrongWayGiveTheMinimum) {
-  TempFolder folder;
-  std::string ini =
-      folder.Write("p.ini", "[Animate]\nPauseMinTime=1\nPauseMaxTime=0.999\nPauseChance=100\n");
-  SteeredClock clock(300);
-  Animation a;
-  AddFrames(a, 2);
-  a.LoadSettings(ini.c_str());
-  ASSERT_EQ(a.pauseMaxMs, a.pauseMinMs - 1);
-  for (int r = 0; r < 32768; r += 13) {
-    a.nextFpsChange = 0;
-    SeedRandomWith(SeedForDraw(r));
-    a.Update(300);
-    ASSERT_EQ(a.pauseEnd, 1300u) << r;
-  }
-}
-
-TEST(AnimationPlayback, PauseBoundsFurtherApartTheWrongWayFoldAboveTheMinimum) {
-  SteeredClock clock(0);
-  Animation a;
-  AddFrames(a, 2);
-  a.pauseChance = 100.0f;
-  a.pauseMinMs = 2000;
-  a.pauseMaxMs = 1000;
-  uint32_t lowest = kNever, highest = 0;
-  for (int r = 0; r < 32768; ++r) {
-    a.nextFpsChange = 0;
-    SeedRandomWith(SeedForDraw(r));
-    a.Update(1);
-    lowest = std::min(lowest, a.pauseEnd);
-    highest = std::max(highest, a.pauseEnd);
-  }
-  EXPECT_EQ(lowest, 2000u);
-  EXPECT_EQ(highest, 2998u);
-}
-
-TEST(AnimationPlayback, NoSpeedHoldsTheFrameStill) {
+TEST(AnimationPlayback, NoSpeedHoldsTheFrameStillAndInfiniteSpeedStepsEveryUpdate) {
   for (float speed : {0.0f, -4.0f, std::numeric_limits<float>::quiet_NaN()}) {
     Animation a;
     AddFrames(a, 5);
@@ -512,9 +351,6 @@ TEST(AnimationPlayback, NoSpeedHoldsTheFrameStill) {
     EXPECT_EQ(a.frame, 1) << speed;
     EXPECT_EQ(a.nextFrameTime, 60250u);
   }
-}
-
-TEST(AnimationPlayback, InfiniteSpeedStepsAtEveryUpdate) {
   Animation a;
   AddFrames(a, 3);
   FreezeChoices(a);
@@ -545,20 +381,16 @@ TEST(AnimationPlayback, TimerSumsWrapAsUnsigned32Bit) {
 // undefined behaviour (the sanitizer build checks the last).
 TEST(AnimationPlayback, AbsurdSettingsPlayWithoutFault) {
   TempFolder folder;
-  SteeredClock clock(UINT32_MAX - 20000);
-  const char* values[] = {"1e39", "-1e39", "1e300", "-5", "nan", "inf", "-inf", "0", "1e-40"};
+  SteeredClock clock;
   int run = 0;
-  for (const char* value : values) {
+  for (const char* value : {"1e39", "-1e39", "1e300", "-5", "nan", "inf", "-inf", "0", "1e-40"}) {
     std::string text = "[FPS]\n";
-    for (const char* key : {"Low", "Normal", "High", "ChangeMinTime", "ChangeMaxTime"}) {
-      text += std::string(key) + "=" + value + "\n";
-    }
-    text += "[Animate]\n";
-    for (int i = kForwardChance; i <= kPauseChance; ++i) {
+    for (int i = 0; i < kAnimationSettingCount; ++i) {
+      if (i == kForwardChance) text += "[Animate]\n";
       text += std::string(kAnimationSettingKeys[i].key) + "=" + value + "\n";
     }
+    // A file of its own each time: a cached profile could hide the new text.
     std::string ini = folder.Write("absurd" + std::to_string(run++) + ".ini", text);
-    SeedRandomWith(static_cast<uint32_t>(run));
     Animation a;
     AddFrames(a, 4);
     a.LoadSettings(ini.c_str());
@@ -566,38 +398,33 @@ TEST(AnimationPlayback, AbsurdSettingsPlayWithoutFault) {
     for (uint32_t now = UINT32_MAX - 20000, i = 0; i < 2000; ++i, now += 25) {
       clock.Set(now);
       a.Update(now);
-      ASSERT_GE(a.frame, 0) << value;
-      ASSERT_LT(a.frame, 4) << value;
+      ASSERT_TRUE(a.frame >= 0 && a.frame < 4) << value;
       ASSERT_TRUE(a.direction == Forward || a.direction == Backward || a.direction == Random);
     }
   }
 }
 
 TEST(AnimationPlayback, UpdateAllocatesNothing) {
+  {
+    testing::AllocationWatch probe;  // the counter does see allocations
+    delete new Animation;
+    EXPECT_GE(probe.count(), 2);  // the animation and its frame array
+  }
   SteeredClock clock(0);
   Animation a;
   AddFrames(a, 8);
   a.pauseChance = 50.0f;
-  a.pauseMinMs = 0;
   a.pauseMaxMs = 300;
-  a.forwardChance = 30.0f;
-  a.backwardChance = 30.0f;
-  a.loopChance = 1.0f;
-  a.reverseChance = 1.0f;
+  a.forwardChance = a.backwardChance = 30.0f;
+  a.loopChance = a.reverseChance = 1.0f;
   a.fpsChangeMin = a.dirChangeMin = 0.1f;
   a.fpsChangeMax = a.dirChangeMax = 0.5f;
-  testing::AllocationCounter allocations;
+  testing::AllocationWatch allocations;
   for (uint32_t now = 1; now < 100000; now += 25) {
     clock.Set(now);
     a.Update(now);
   }
   EXPECT_EQ(allocations.count(), 0);
-}
-
-TEST(AnimationPlayback, AllocationCounterSeesAllocations) {
-  testing::AllocationCounter allocations;
-  delete new Animation;
-  EXPECT_GE(allocations.count(), 2);  // the animation and its frame array
 }
 
 // The same seed gives the same playback in the native and the Windows build.

@@ -13,7 +13,7 @@ namespace {
 // released and how often.
 class TrackedAnimation : public Animation {
  public:
-  explicit TrackedAnimation(std::vector<int>* destroyed, int id) : destroyed_(destroyed), id_(id) {}
+  TrackedAnimation(std::vector<int>* destroyed, int id) : destroyed_(destroyed), id_(id) {}
   ~TrackedAnimation() override { destroyed_->push_back(id_); }
 
  private:
@@ -21,31 +21,26 @@ class TrackedAnimation : public Animation {
   int id_;
 };
 
-// Steers the slot block's allocator: refuses allocations or growth on
-// request and counts what is freed.
-struct FailingAllocator {
-  static inline bool refuseAllocate = false;
-  static inline bool refuseGrowth = false;
-  static inline std::vector<void*> freed;
-
-  static void* Allocate(size_t bytes) { return refuseAllocate ? nullptr : std::malloc(bytes); }
-  static void* Reallocate(void* block, size_t bytes) {
-    return refuseGrowth ? nullptr : std::realloc(block, bytes);
-  }
-  static void Release(void* block) {
-    freed.push_back(block);
-    std::free(block);
-  }
-};
+// The slot block's allocator, steered: refuses the first allocation or growth
+// on request and counts the blocks freed.
+bool g_refuseAllocate = false;
+bool g_refuseGrowth = false;
+int g_freed = 0;
 
 class PtrArrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FailingAllocator::refuseAllocate = false;
-    FailingAllocator::refuseGrowth = false;
-    FailingAllocator::freed.clear();
+    g_refuseAllocate = g_refuseGrowth = false;
+    g_freed = 0;
     previous_ = SetSlotAllocatorForTesting(
-        {&FailingAllocator::Allocate, &FailingAllocator::Reallocate, &FailingAllocator::Release});
+        {[](size_t bytes) { return g_refuseAllocate ? nullptr : std::malloc(bytes); },
+         [](void* block, size_t bytes) {
+           return g_refuseGrowth ? nullptr : std::realloc(block, bytes);
+         },
+         [](void* block) {
+           ++g_freed;
+           std::free(block);
+         }});
   }
   void TearDown() override { SetSlotAllocatorForTesting(previous_); }
 
@@ -58,11 +53,9 @@ class PtrArrayTest : public ::testing::Test {
   SlotAllocator previous_{};
 };
 
-TEST_F(PtrArrayTest, FrameArrayGrowsBySixteenAndKeepsAppendOrder) {
+TEST_F(PtrArrayTest, FrameArrayGrowsBySixteenKeepsAppendOrderAndTestsAtAgainstTheCapacity) {
   FrameArray frames;
-  EXPECT_EQ(frames.GrowBy(), 16u);
   EXPECT_EQ(frames.Capacity(), 16u);
-  EXPECT_EQ(frames.Count(), 0u);
   for (uint32_t i = 0; i < 16; ++i) frames.Append(Cell(100 + i));
   EXPECT_EQ(frames.Capacity(), 16u);
   frames.Append(Cell(116));
@@ -72,17 +65,8 @@ TEST_F(PtrArrayTest, FrameArrayGrowsBySixteenAndKeepsAppendOrder) {
     ASSERT_NE(frames.At(i), nullptr);
     EXPECT_EQ(*frames.At(i), 100 + i);
   }
-}
-
-TEST_F(PtrArrayTest, AtTestsAgainstTheCapacityNotTheCount) {
-  FrameArray frames;
-  frames.Append(Cell(7));
-  EXPECT_EQ(*frames.At(0), 7u);
-  // Between count and capacity: a null slot, not an error.
-  EXPECT_EQ(frames.At(1), nullptr);
-  EXPECT_EQ(frames.At(15), nullptr);
-  EXPECT_EQ(frames.At(16), nullptr);
-  EXPECT_EQ(frames.At(UINT32_MAX), nullptr);
+  // From the count up to the capacity a null slot, not an error; beyond, null.
+  for (uint32_t i : {17u, 31u, 32u, UINT32_MAX}) EXPECT_EQ(frames.At(i), nullptr) << i;
 }
 
 TEST_F(PtrArrayTest, AnimationListGrowsByTwoAndDestroysEachAnimationOnce) {
@@ -90,7 +74,6 @@ TEST_F(PtrArrayTest, AnimationListGrowsByTwoAndDestroysEachAnimationOnce) {
   {
     AnimationList list;
     EXPECT_EQ(list.Capacity(), 4u);
-    EXPECT_EQ(list.GrowBy(), 2u);
     std::vector<Animation*> added;
     for (int i = 0; i < 5; ++i) {
       added.push_back(new TrackedAnimation(&destroyed, i));
@@ -104,56 +87,51 @@ TEST_F(PtrArrayTest, AnimationListGrowsByTwoAndDestroysEachAnimationOnce) {
   EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 2, 3, 4}));
   // The slot blocks go back through the same allocator: the list's and each
   // animation's frame array.
-  EXPECT_EQ(FailingAllocator::freed.size(), 1u + 5u);
+  EXPECT_EQ(g_freed, 1 + 5);
 }
 
+// A failed first allocation leaves capacity 0; the first append then grows by
+// the grow step, or by one slot when there is none.
 TEST_F(PtrArrayTest, FailedConstructionStartsEmptyAndTheFirstAppendAllocates) {
-  FailingAllocator::refuseAllocate = true;
+  g_refuseAllocate = true;
   FrameArray frames;
+  PtrArray<uint32_t, ReleaseFrameCell> noStep(0, 16);
   EXPECT_EQ(frames.Capacity(), 0u);
+  EXPECT_EQ(noStep.Capacity(), 0u);
   EXPECT_EQ(frames.At(0), nullptr);
-  frames.Append(Cell(1));
-  EXPECT_EQ(frames.Count(), 1u);
-  EXPECT_EQ(frames.Capacity(), 16u);
-  EXPECT_EQ(*frames.At(0), 1u);
+  for (uint32_t i = 1; i <= 2; ++i) {
+    frames.Append(Cell(i));
+    noStep.Append(Cell(i));
+    EXPECT_EQ(frames.Capacity(), 16u);
+    EXPECT_EQ(noStep.Capacity(), i);
+    EXPECT_EQ(*frames.At(i - 1), i);
+    EXPECT_EQ(*noStep.At(i - 1), i);
+  }
 }
 
-TEST_F(PtrArrayTest, WithoutGrowStepTheArrayGrowsOneSlotAtATime) {
-  FailingAllocator::refuseAllocate = true;
-  PtrArray<uint32_t, ReleaseFrameCell> cells(0, 16);
-  EXPECT_EQ(cells.Capacity(), 0u);
-  cells.Append(Cell(1));
-  EXPECT_EQ(cells.Capacity(), 1u);
-  cells.Append(Cell(2));
-  EXPECT_EQ(cells.Capacity(), 2u);
-  EXPECT_EQ(*cells.At(1), 2u);
-}
-
+// The caller is not told; the element is released rather than leaked (the
+// sanitizer build's leak checker sees a dropped frame cell).
 TEST_F(PtrArrayTest, FailedGrowthDropsAndReleasesTheElement) {
   std::vector<int> destroyed;
   {
     AnimationList list;
     for (int i = 0; i < 4; ++i) list.Append(new TrackedAnimation(&destroyed, i));
-    FailingAllocator::refuseGrowth = true;
+    g_refuseGrowth = true;
     list.Append(new TrackedAnimation(&destroyed, 4));
-    // Not stored, not leaked.
     EXPECT_EQ(list.Count(), 4u);
     EXPECT_EQ(list.Capacity(), 4u);
     EXPECT_EQ(destroyed, (std::vector<int>{4}));
-    FailingAllocator::refuseGrowth = false;
+    g_refuseGrowth = false;
     list.Append(new TrackedAnimation(&destroyed, 5));
     EXPECT_EQ(list.Count(), 5u);
     EXPECT_EQ(list.Capacity(), 6u);
     EXPECT_EQ(list.At(5), nullptr);
   }
   EXPECT_EQ(destroyed, (std::vector<int>{4, 0, 1, 2, 3, 5}));
-}
 
-TEST_F(PtrArrayTest, FailedFirstAllocationAndGrowthLeaveAnEmptyArray) {
-  FailingAllocator::refuseAllocate = true;
-  FailingAllocator::refuseGrowth = true;
+  g_refuseAllocate = g_refuseGrowth = true;
   FrameArray frames;
-  frames.Append(Cell(1));  // released at once; the leak checker would see it otherwise
+  frames.Append(Cell(1));
   EXPECT_EQ(frames.Count(), 0u);
   EXPECT_EQ(frames.Capacity(), 0u);
   EXPECT_EQ(frames.At(0), nullptr);

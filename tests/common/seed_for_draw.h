@@ -8,19 +8,11 @@
 
 namespace kelvara::testing {
 
-constexpr uint32_t kLcgMultiplier = 214013u;
-constexpr uint32_t kLcgIncrement = 2531011u;
-
-constexpr uint32_t InverseModulo2To32(uint32_t odd) {
-  uint32_t inverse = odd;  // correct to 3 bits; each step doubles them
-  for (int i = 0; i < 5; ++i) inverse *= 2u - odd * inverse;
-  return inverse;
-}
-
 // The seed whose first draw is `draw` (0..32767).
 constexpr uint32_t SeedForDraw(int draw) {
-  const uint32_t after = static_cast<uint32_t>(draw) << 16;
-  return (after - kLcgIncrement) * InverseModulo2To32(kLcgMultiplier);
+  uint32_t inverse = 214013u;  // of the multiplier mod 2^32: 3 bits, doubled each step
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
+  return ((static_cast<uint32_t>(draw) << 16) - 2531011u) * inverse;
 }
 
 }  // namespace kelvara::testing

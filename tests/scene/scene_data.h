@@ -15,34 +15,25 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
-// A bottom-up 24-bit BMP, `width` x `height`, whose lower half is `bottom`
-// and upper half `top` (one colour when they are equal).
-inline std::string Bitmap(int width, int height, Rgb bottom, Rgb top) {
-  const int stride = (width * 3 + 3) & ~3;
-  const uint32_t pixels = static_cast<uint32_t>(stride * height);
-  std::string bytes(54 + pixels, '\0');
-  auto put16 = [&](size_t at, uint32_t v) {
-    bytes[at] = static_cast<char>(v & 0xff);
-    bytes[at + 1] = static_cast<char>((v >> 8) & 0xff);
-  };
-  auto put32 = [&](size_t at, uint32_t v) {
-    put16(at, v & 0xffff);
-    put16(at + 2, v >> 16);
+// A bottom-up 24-bit 8 x 8 BMP whose lower half is `bottom` and upper half
+// `top`.
+inline std::string Bitmap(Rgb bottom, Rgb top) {
+  std::string bytes(54 + 8 * 8 * 3, '\0');
+  auto put32 = [&bytes](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
   };
   bytes[0] = 'B';
   bytes[1] = 'M';
-  put32(2, 54 + pixels);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, pixels);
-  for (int y = 0; y < height; ++y) {
-    const Rgb c = y < height / 2 ? bottom : top;
-    for (int x = 0; x < width; ++x) {
-      const size_t at = 54 + static_cast<size_t>(y * stride + x * 3);
+  put32(2, static_cast<uint32_t>(bytes.size()));
+  put32(10, 54);              // pixel offset
+  put32(14, 40);              // info header size
+  put32(18, 8);               // width
+  put32(22, 8);               // height, bottom-up
+  put32(26, 1 | (24 << 16));  // one plane, 24 bits per pixel
+  for (int y = 0; y < 8; ++y) {
+    const Rgb c = y < 4 ? bottom : top;
+    for (int x = 0; x < 8; ++x) {
+      const size_t at = 54 + static_cast<size_t>((y * 8 + x) * 3);
       bytes[at] = static_cast<char>(c.b);
       bytes[at + 1] = static_cast<char>(c.g);
       bytes[at + 2] = static_cast<char>(c.r);
@@ -52,7 +43,7 @@ inline std::string Bitmap(int width, int height, Rgb bottom, Rgb top) {
 }
 
 inline std::string SolidBitmap(Rgb colour) {
-  return Bitmap(8, 8, colour, colour);
+  return Bitmap(colour, colour);
 }
 
 // A temporary data folder that is the current directory while it lives.

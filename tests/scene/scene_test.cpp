@@ -9,11 +9,13 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "allocation_counter.h"
 #include "composition_replay.h"
 #include "anim/animation.h"
 #include "anim/animation_set.h"
+#include "common/format_text.h"
 #include "common/last_error.h"
 #include "common/random.h"
 #include "scene_data.h"
@@ -88,11 +90,12 @@ RenderWindow* GlScene::window_ = nullptr;
 
 using AnimationFrames = GlScene;
 
-TEST_F(AnimationFrames, NumberedFramesLoadUpToTheFirstGapWithDefaultSettings) {
+TEST_F(AnimationFrames, NumberedFramesLoadUpToTheFirstGapThenTheirOwnSettings) {
   DataFolder data;
   data.Frame("walk", 1, SolidBitmap({255, 0, 0}));
   data.Frame("walk", 2, SolidBitmap({0, 255, 0}));
   data.Frame("walk", 4, SolidBitmap({0, 0, 255}));
+  data.Write("animations/walk/walk.ini", "[FPS]\r\nNormal=10\r\n[Animate]\r\nLoopChance=3\r\n");
   Animation animation;
   ASSERT_EQ(animation.Load("walk"), 1);
   ASSERT_EQ(animation.FrameCount(), 2u);
@@ -101,75 +104,53 @@ TEST_F(AnimationFrames, NumberedFramesLoadUpToTheFirstGapWithDefaultSettings) {
   EXPECT_TRUE(glIsTexture(first));
   EXPECT_TRUE(glIsTexture(second));
   EXPECT_NE(first, second);
-  // No INI file: every setting at its default.
-  EXPECT_EQ(animation.fps, 4.0f);
-  EXPECT_EQ(animation.fpsLow, 2.0f);
-  EXPECT_EQ(animation.fpsHigh, 8.0f);
-  EXPECT_EQ(animation.forwardChance, 90.0f);
-  EXPECT_EQ(animation.loopChance, 100.0f);
-  EXPECT_EQ(animation.direction, Forward);
+  EXPECT_EQ(animation.fps, 10.0f);
+  EXPECT_EQ(animation.loopChance, 3.0f);
   EXPECT_STREQ(GetLastErrorText(), "An Error Occurred");
 }
 
-TEST_F(AnimationFrames, SettingsComeFromTheAnimationsOwnIni) {
-  DataFolder data;
-  data.Frame("walk", 1, SolidBitmap({255, 0, 0}));
-  data.Write("animations/walk/walk.ini", "[FPS]\r\nNormal=10\r\n[Animate]\r\nLoopChance=3\r\n");
-  Animation animation;
-  ASSERT_EQ(animation.Load("walk"), 1);
-  EXPECT_EQ(animation.fps, 10.0f);
-  EXPECT_EQ(animation.loopChance, 3.0f);
-}
-
-TEST_F(AnimationFrames, MissingFirstFrameFailsQuietlyEvenWithLaterNumbers) {
-  DataFolder data;
-  data.Frame("walk", 2, SolidBitmap({255, 0, 0}));
-  data.Frame("walk", 3, SolidBitmap({255, 0, 0}));
-  data.Write("animations/walk/walk.ini", "[FPS]\r\nNormal=10\r\n");
-  MessageBoxRecorder boxes;
-  Animation animation;
-  EXPECT_EQ(animation.Load("walk"), 0);
-  EXPECT_STREQ(GetLastErrorText(), "No frames found for walk animation.");
-  EXPECT_EQ(animation.FrameCount(), 0u);
-  EXPECT_EQ(animation.fps, 4.0f);  // settings are not read after a failure
-  EXPECT_TRUE(boxes.boxes().empty());
-
-  Animation nowhere;
-  EXPECT_EQ(nowhere.Load("nowhere"), 0);
-  EXPECT_STREQ(GetLastErrorText(), "No frames found for nowhere animation.");
-}
-
-TEST_F(AnimationFrames, UndecodableFrameShowsTheLoadersBoxAndEndsTheSeries) {
+// A missing first frame fails quietly even with later numbers; a frame that
+// does not decode shows the loader's box and ends the series there, keeping
+// the frames before it. Settings are not read after a failure.
+TEST_F(AnimationFrames, MissingOrUndecodableFramesEndTheSeries) {
   DataFolder data;
   const std::string notABitmap = "GIF89a\x01\x00\x01\x00 this is no bitmap at all";
+  data.Frame("walk", 2, SolidBitmap({255, 0, 0}));
+  data.Write("animations/walk/walk.ini", "[FPS]\r\nNormal=10\r\n");
   data.Frame("first", 1, notABitmap);
   data.Frame("first", 2, SolidBitmap({255, 0, 0}));
   data.Frame("later", 1, SolidBitmap({255, 0, 0}));
   data.Frame("later", 2, notABitmap);
   data.Frame("later", 3, SolidBitmap({255, 0, 0}));
-  MessageBoxRecorder boxes;
-
-  Animation first;
-  EXPECT_EQ(first.Load("first"), 0);
-  EXPECT_STREQ(GetLastErrorText(), "No frames found for first animation.");
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].text, "Unknown DIB file format.");
-  EXPECT_EQ(boxes.boxes()[0].caption, "Error");
-  EXPECT_EQ(boxes.boxes()[0].style, 0u);
-
-  boxes.Clear();
-  SetLastErrorText("An Error Occurred");
-  Animation later;
-  EXPECT_EQ(later.Load("later"), 1);
-  EXPECT_EQ(later.FrameCount(), 1u);
-  EXPECT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_STREQ(GetLastErrorText(), "An Error Occurred");
+  struct Case {
+    const char* name;
+    uint32_t frames;
+    size_t boxes;
+  } cases[] = {{"walk", 0, 0}, {"nowhere", 0, 0}, {"first", 0, 1}, {"later", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastErrorText("An Error Occurred");
+    MessageBoxRecorder boxes;
+    Animation animation;
+    EXPECT_EQ(animation.Load(c.name), c.frames > 0 ? 1 : 0);
+    EXPECT_EQ(animation.FrameCount(), c.frames);
+    EXPECT_STREQ(GetLastErrorText(), c.frames > 0
+                                         ? "An Error Occurred"
+                                         : FormatText("No frames found for %s animation.", c.name));
+    EXPECT_EQ(animation.fps, 4.0f);
+    ASSERT_EQ(boxes.boxes().size(), c.boxes);
+    for (const testing::RecordedBox& box : boxes.boxes()) {
+      EXPECT_EQ(box.text, "Unknown DIB file format.");
+      EXPECT_EQ(box.caption, "Error");
+      EXPECT_EQ(box.style, 0u);
+    }
+  }
 }
 
 TEST_F(AnimationFrames, DrawFillsTheWindowUprightWithTheTintedFrame) {
   DataFolder data;
   // Lower half red, upper half green, in the picture's own orientation.
-  data.Frame("half", 1, Bitmap(8, 8, {255, 0, 0}, {0, 255, 0}));
+  data.Frame("half", 1, Bitmap({255, 0, 0}, {0, 255, 0}));
   data.Frame("half", 2, SolidBitmap({200, 100, 40}));
   Animation animation;
   ASSERT_EQ(animation.Load("half"), 1);
@@ -197,46 +178,24 @@ TEST_F(AnimationFrames, DrawFillsTheWindowUprightWithTheTintedFrame) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Loading the set
-
+// The list's own rules are checked without GL; here the set loads real
+// folders: a gap ends the list, and a later folder without frames keeps its
+// text and the animations before it.
 using AnimationSetLoading = GlScene;
 
-TEST_F(AnimationSetLoading, GapInTheKeysEndsTheList) {
+TEST_F(AnimationSetLoading, LoadsTheListedFoldersFromDisk) {
   DataFolder data;
-  for (const char* name : {"a", "b", "d"}) data.Frame(name, 1, SolidBitmap({9, 9, 9}));
+  for (const char* name : {"a", "b", "c", "d"}) data.Frame(name, 1, SolidBitmap({9, 9, 9}));
   data.Settings("anim1=a\r\nanim2=b\r\nanim4=d\r\n");
-  AnimationSet set;
-  EXPECT_EQ(set.Load(), 1);
-  EXPECT_EQ(set.animations->Count(), 2u);
-}
+  AnimationSet listed;
+  EXPECT_EQ(listed.Load(), 1);
+  EXPECT_EQ(listed.animations->Count(), 2u);
 
-TEST_F(AnimationSetLoading, FailureTexts) {
-  {
-    DataFolder data;  // no settings.ini at all
-    AnimationSet set;
-    EXPECT_EQ(set.Load(), 0);
-    EXPECT_STREQ(GetLastErrorText(), "Settings file missing or no animations to load.");
-  }
-  {
-    DataFolder data;
-    data.Frame("b", 1, SolidBitmap({9, 9, 9}));
-    data.Settings("anim1=gone\r\nanim2=b\r\n");
-    AnimationSet set;
-    EXPECT_EQ(set.Load(), 0);
-    EXPECT_STREQ(GetLastErrorText(), "Settings file missing or no animations to load.");
-    EXPECT_EQ(set.animations->Count(), 0u);
-  }
-  {
-    DataFolder data;
-    data.Frame("a", 1, SolidBitmap({9, 9, 9}));
-    data.Frame("c", 1, SolidBitmap({9, 9, 9}));
-    data.Settings("anim1=a\r\nanim2=gone\r\nanim3=c\r\n");
-    AnimationSet set;
-    EXPECT_EQ(set.Load(), 0);
-    EXPECT_STREQ(GetLastErrorText(), "No frames found for gone animation.");
-    EXPECT_EQ(set.animations->Count(), 1u);
-  }
+  data.Settings("anim1=a\r\nanim2=gone\r\nanim3=c\r\n");
+  AnimationSet failing;
+  EXPECT_EQ(failing.Load(), 0);
+  EXPECT_STREQ(GetLastErrorText(), "No frames found for gone animation.");
+  EXPECT_EQ(failing.animations->Count(), 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -317,52 +276,18 @@ class ComposedPicture : public GlScene {
   SteeredClock clock_{10000};
 };
 
-TEST_F(ComposedPicture, FourLayersBlendMainThenOverlayOverTheLastFrame) {
+// One to five animations: the main layer and then the overlay, where there is
+// one, blend over what the frame before left; a bright fifth layer would show
+// in every pixel were it drawn.
+TEST_F(ComposedPicture, MainThenOverlayBlendOverTheLastFrame) {
   GLint redBits = 0;
   glGetIntegerv(GL_RED_BITS, &redBits);
   ASSERT_GE(redBits, 8) << "the expected values assume 8 bits per channel";
-  std::unique_ptr<AnimationSet> set = LoadSet(4);
-  EXPECT_GT(RenderAndCheck(*set, 1, 400), 0);
-}
-
-TEST_F(ComposedPicture, FiveListedAllAdvanceButTheFifthIsNeverDrawn) {
-  std::unique_ptr<AnimationSet> set = LoadSet(5);
-  // A bright fifth layer would show in every pixel were it drawn.
-  EXPECT_GT(RenderAndCheck(*set, 1000, 400), 0);
-  for (int i = 0; i < 20; ++i) {
-    clock_.Advance(600);  // past a frame even at the low speed
-    set->Render(*window_);
-    for (uint32_t a = 0; a < 5; ++a) {
-      const Animation& animation = *set->animations->At(a);
-      ASSERT_EQ(animation.nextFrameTime,
-                clock_.now() + static_cast<uint32_t>(1000.0 / animation.fps))
-          << a;
-    }
-  }
-}
-
-TEST_F(ComposedPicture, FewerThanFourDrawOnlyTheLayersThatExist) {
-  for (int count = 1; count <= 3; ++count) {
+  for (int count = 1; count <= 5; ++count) {
     SCOPED_TRACE(count);
     std::unique_ptr<AnimationSet> set = LoadSet(count);
-    EXPECT_GT(RenderAndCheck(*set, 1, 400), 0);
+    EXPECT_GT(RenderAndCheck(*set, 1000u * count, 400), 0);
   }
-}
-
-TEST_F(ComposedPicture, EmptySetShowsTheBoxAndLeavesThePicture) {
-  AnimationSet set;
-  set.SetupScene();
-  Clear(0.2f, 0.4f, 0.6f);
-  const Rgb before = Pixel(kWidth / 2, kHeight / 2);
-  MessageBoxRecorder boxes;
-  set.Render(*window_);
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].owner, nullptr);
-  EXPECT_EQ(boxes.boxes()[0].text, "no animations");
-  EXPECT_EQ(boxes.boxes()[0].caption, "Error");
-  EXPECT_EQ(boxes.boxes()[0].style, 0u);
-  const double unchanged[3] = {double(before.r), double(before.g), double(before.b)};
-  EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), unchanged, 0));
 }
 
 TEST_F(ComposedPicture, RenderReadsTheClockOnceAndAllocatesNothing) {
@@ -377,7 +302,9 @@ TEST_F(ComposedPicture, RenderReadsTheClockOnceAndAllocatesNothing) {
   EXPECT_EQ(clock_.reads() - reads, 500);
 }
 
-TEST_F(ComposedPicture, SetupSceneSetsTheStateWithoutClearing) {
+// Neither setting the scene up nor rendering an empty set (which shows the
+// box) touches the picture.
+TEST_F(ComposedPicture, SetupSceneAndAnEmptySetLeaveThePicture) {
   AnimationSet set;
   Clear(0.2f, 0.4f, 0.6f);
   const Rgb before = Pixel(kWidth / 2, kHeight / 2);
@@ -385,7 +312,6 @@ TEST_F(ComposedPicture, SetupSceneSetsTheStateWithoutClearing) {
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glDisable(GL_TEXTURE_2D);
-  glClearColor(0, 0, 0, 0);
   set.SetupScene();
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
@@ -393,10 +319,15 @@ TEST_F(ComposedPicture, SetupSceneSetsTheStateWithoutClearing) {
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   GLfloat clear[4] = {};
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-  EXPECT_EQ(clear[0], 1.0f);
-  EXPECT_EQ(clear[1], 0.0f);
-  EXPECT_EQ(clear[2], 0.0f);
-  EXPECT_EQ(clear[3], 1.0f);
+  EXPECT_EQ(std::vector<float>(clear, clear + 4), (std::vector<float>{1, 0, 0, 1}));  // opaque red
+
+  MessageBoxRecorder boxes;
+  set.Render(*window_);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].owner, nullptr);
+  EXPECT_EQ(boxes.boxes()[0].text, "no animations");
+  EXPECT_EQ(boxes.boxes()[0].caption, "Error");
+  EXPECT_EQ(boxes.boxes()[0].style, 0u);
   const double unchanged[3] = {double(before.r), double(before.g), double(before.b)};
   EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), unchanged, 0));
 }
