@@ -16,12 +16,13 @@ using testing::BuildBitmap;
 using testing::Bytes;
 using testing::PadRows;
 using testing::RampPalette;
+using Pixels = std::vector<uint8_t>;
 
 struct Decoded {
   BitmapStatus status = BitmapStatus::kOk;
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint8_t> data;
+  Pixels data;
 };
 
 Decoded Decode(const std::string& file) {
@@ -43,123 +44,104 @@ BitmapStatus DecodeStatus(const BitmapSpec& spec) {
   return Decode(BuildBitmap(spec)).status;
 }
 
-// The colour of RampPalette's entry i as the image holds it.
-std::vector<uint8_t> Ramp(int i) {
-  return {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i)};
+// The pixels of a file that must decode.
+Pixels DecodeOk(const BitmapSpec& spec) {
+  Decoded image = Decode(BuildBitmap(spec));
+  EXPECT_EQ(image.status, BitmapStatus::kOk);
+  return image.data;
 }
 
-std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+constexpr int kBlack = -1;
+
+// RampPalette's entries as the image holds them, one after the other.
+Pixels Ramp(std::initializer_list<int> indices) {
+  Pixels out;
+  for (int i : indices) {
+    if (i == kBlack)
+      out.insert(out.end(), {0, 0, 0});
+    else
+      out.insert(out.end(), {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i)});
+  }
   return out;
 }
 
-BitmapSpec Spec24(int32_t width, int32_t height, std::vector<uint8_t> pixels) {
+// A file with a file header; palette layouts get a full RampPalette.
+BitmapSpec Spec(int32_t width, int32_t height, uint16_t bitCount, Pixels pixels) {
   BitmapSpec spec;
   spec.width = width;
   spec.height = height;
+  spec.bitCount = bitCount;
+  if (bitCount <= 8) spec.palette = RampPalette(1 << bitCount);
   spec.pixels = std::move(pixels);
   return spec;
 }
 
 TEST(BitmapDecode, TwentyFourBitRowsArePackedSwappedAndKeepFileOrder) {
-  // Width 3: 9 pixel bytes and 3 bytes of padding per stored row.
-  const std::vector<uint8_t> stored = {0x11, 0x22, 0x33, 1,  2,  3,  4,  5,  6,  0xee, 0xee, 0xee,
-                                       7,    8,    9,    10, 11, 12, 13, 14, 15, 0xee, 0xee, 0xee};
-  Decoded image = Decode(BuildBitmap(Spec24(3, 2, stored)));
+  // Width 3: 9 pixel bytes and 3 bytes of padding per stored row. The first
+  // stored row (the picture's bottom row) comes first.
+  Decoded image = Decode(
+      BuildBitmap(Spec(3, 2, 24, {0x11, 0x22, 0x33, 1,  2,  3,  4,  5,  6,  0xee, 0xee, 0xee,
+                                  7,    8,    9,    10, 11, 12, 13, 14, 15, 0xee, 0xee, 0xee})));
   ASSERT_EQ(image.status, BitmapStatus::kOk);
   EXPECT_EQ(image.width, 3);
   EXPECT_EQ(image.height, 2);
-  // 18 bytes; blue-green-red becomes red-green-blue; the first stored row
-  // (the picture's bottom row) comes first.
-  EXPECT_EQ(image.data, (std::vector<uint8_t>{0x33, 0x22, 0x11, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11,
-                                              10, 15, 14, 13}));
-}
+  EXPECT_EQ(image.data,
+            (Pixels{0x33, 0x22, 0x11, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13}));
 
-TEST(BitmapDecode, TwentyFourBitWideRowsUseEveryPixel) {
   // Widths around the four-pixel fast path, each pixel distinct.
   for (int32_t width : {1, 2, 4, 5, 6, 7, 8, 9, 11, 13, 16, 31}) {
-    std::vector<std::vector<uint8_t>> rows(2);
-    std::vector<uint8_t> expected;
-    for (int y = 0; y < 2; ++y)
+    std::vector<Pixels> rows(2);
+    Pixels expected;
+    for (size_t y = 0; y < 2; ++y)
       for (int x = 0; x < width; ++x) {
         const uint8_t b = static_cast<uint8_t>(x * 3 + y * 100), g = b + 1, r = b + 2;
-        rows[static_cast<size_t>(y)].insert(rows[static_cast<size_t>(y)].end(), {b, g, r});
+        rows[y].insert(rows[y].end(), {b, g, r});
         expected.insert(expected.end(), {r, g, b});
       }
-    Decoded image = Decode(BuildBitmap(Spec24(width, 2, PadRows(rows))));
-    ASSERT_EQ(image.status, BitmapStatus::kOk) << width;
-    EXPECT_EQ(image.data, expected) << "width " << width;
+    EXPECT_EQ(DecodeOk(Spec(width, 2, 24, PadRows(rows))), expected) << "width " << width;
   }
-}
 
-TEST(BitmapDecode, TopDownFilesStillStartWithTheBottomRow) {
-  const std::vector<uint8_t> stored = PadRows({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
-  Decoded image = Decode(BuildBitmap(Spec24(1, -3, stored)));
-  ASSERT_EQ(image.status, BitmapStatus::kOk);
+  // Top-down files are turned over: the bottom row still comes first.
+  image = Decode(BuildBitmap(Spec(1, -3, 24, PadRows({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}))));
   EXPECT_EQ(image.height, 3);
-  EXPECT_EQ(image.data, (std::vector<uint8_t>{9, 8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(image.data, (Pixels{9, 8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
-TEST(BitmapDecode, EightBitColourTableSizes) {
+TEST(BitmapDecode, ColourTablesAndWhereThePixelsStart) {
+  EXPECT_EQ(DecodeOk(Spec(5, 2, 4, PadRows({{0x12, 0x34, 0x5f}, {0xab, 0xcd, 0xe0}}))),
+            Ramp({1, 2, 3, 4, 5, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(DecodeOk(Spec(11, 1, 1, PadRows({{0xa5, 0xc0}}))),
+            Ramp({1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0}));
+
   // Bare headers: the pixels follow the table directly, so a wrong table size
   // would read the wrong bytes as pixels.
-  BitmapSpec spec;
+  BitmapSpec spec = Spec(3, 1, 8, PadRows({{0, 5, 255}}));
   spec.fileHeader = false;
-  spec.width = 3;
-  spec.height = 1;
-  spec.bitCount = 8;
-  spec.palette = RampPalette(256);
-  spec.pixels = PadRows({{0, 5, 255}});
-  Decoded full = Decode(BuildBitmap(spec));
-  ASSERT_EQ(full.status, BitmapStatus::kOk);
-  EXPECT_EQ(full.data, Join({Ramp(0), Ramp(5), Ramp(255)}));
-
+  EXPECT_EQ(DecodeOk(spec), Ramp({0, 5, 255}));
   spec.clrUsed = 20;
   spec.palette = RampPalette(20);
   spec.pixels = PadRows({{19, 3, 25}});
-  Decoded twenty = Decode(BuildBitmap(spec));
-  ASSERT_EQ(twenty.status, BitmapStatus::kOk);
-  // Index 25 is past the table of 20: black.
-  EXPECT_EQ(twenty.data, Join({Ramp(19), Ramp(3), {0, 0, 0}}));
-}
+  EXPECT_EQ(DecodeOk(spec), Ramp({19, 3, kBlack}));  // 25 is past the table
 
-TEST(BitmapDecode, FourAndOneBitRowsWithPartialBytes) {
-  BitmapSpec spec;
-  spec.width = 5;
-  spec.height = 2;
-  spec.bitCount = 4;
-  spec.palette = RampPalette(16);
-  spec.pixels = PadRows({{0x12, 0x34, 0x5f}, {0xab, 0xcd, 0xe0}});
-  Decoded four = Decode(BuildBitmap(spec));
-  ASSERT_EQ(four.status, BitmapStatus::kOk);
-  EXPECT_EQ(four.data, Join({Ramp(1), Ramp(2), Ramp(3), Ramp(4), Ramp(5), Ramp(10), Ramp(11),
-                             Ramp(12), Ramp(13), Ramp(14)}));
-
-  spec.width = 11;
-  spec.height = 1;
-  spec.bitCount = 1;
+  // The table of a 24-bit file is skipped.
+  spec = Spec(1, 1, 24, PadRows({{1, 2, 3}}));
+  spec.fileHeader = false;
+  spec.clrUsed = 2;
   spec.palette = RampPalette(2);
-  spec.pixels = PadRows({{0xa5, 0xc0}});
-  Decoded one = Decode(BuildBitmap(spec));
-  ASSERT_EQ(one.status, BitmapStatus::kOk);
-  std::vector<uint8_t> expected;
-  for (int bit : {1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0}) {
-    auto c = Ramp(bit);
-    expected.insert(expected.end(), c.begin(), c.end());
-  }
-  EXPECT_EQ(one.data, expected);
+  EXPECT_EQ(DecodeOk(spec), (Pixels{3, 2, 1}));
+
+  // With a file header, its offset field places the pixels.
+  spec = Spec(1, 1, 24, {0xaa, 0xbb, 0xcc, 0xdd, 1, 2, 3, 0});
+  spec.offBitsOverride = 14 + 40 + 4;
+  EXPECT_EQ(DecodeOk(spec), (Pixels{3, 2, 1}));
 }
 
-TEST(BitmapDecode, CoreHeaderWidensItsThreeByteTable) {
-  BitmapSpec spec;
+TEST(BitmapDecode, CoreHeaderWidensItsThreeByteTableAndHasUnsignedSizes) {
+  BitmapSpec spec = Spec(2, 1, 4, PadRows({{0x0f}}));
   spec.fileHeader = false;
   spec.headerSize = 12;
-  spec.width = 2;
-  spec.height = 1;
-  spec.bitCount = 4;
+  spec.palette.clear();
   for (int i = 0; i < 16; ++i) spec.palette.insert(spec.palette.end(), {uint8_t(i), 0x40, 0x80});
-  spec.pixels = PadRows({{0x0f}});
   const std::string file = BuildBitmap(spec);
   BitmapDescription d;
   ASSERT_EQ(DescribeBitmap(Bytes(file), file.size(), &d), BitmapStatus::kOk);
@@ -172,11 +154,8 @@ TEST(BitmapDecode, CoreHeaderWidensItsThreeByteTable) {
   const uint8_t widened[4] = {15, 0x40, 0x80, 0};
   EXPECT_EQ(std::memcmp(d.palette[15], widened, 4), 0);
   EXPECT_EQ(d.pixels, Bytes(file) + 12 + 48);
-  Decoded image = Decode(file);
-  ASSERT_EQ(image.status, BitmapStatus::kOk);
-  EXPECT_EQ(image.data, (std::vector<uint8_t>{0x80, 0x40, 0, 0x80, 0x40, 15}));
+  EXPECT_EQ(DecodeOk(spec), (Pixels{0x80, 0x40, 0, 0x80, 0x40, 15}));
 
-  // Width and height are unsigned 16-bit numbers: never negative.
   spec.width = 0xffff;
   spec.height = 0x8000;
   const std::string large = BuildBitmap(spec);
@@ -185,149 +164,86 @@ TEST(BitmapDecode, CoreHeaderWidensItsThreeByteTable) {
   EXPECT_EQ(d.height, 32768);
 }
 
-TEST(BitmapDecode, WorkingDescriptionCompletion) {
-  BitmapSpec spec;
-  spec.width = 3;
-  spec.height = 5;
-  spec.bitCount = 4;
-  spec.palette = RampPalette(16);
-  spec.pixels = std::vector<uint8_t>(20);
-  std::string file = BuildBitmap(spec);
-  BitmapDescription d;
-  ASSERT_EQ(DescribeBitmap(Bytes(file), file.size(), &d), BitmapStatus::kOk);
+TEST(BitmapDecode, DescriptionCompletesSizeAndTableCount) {
+  auto describe = [](const BitmapSpec& spec) {
+    const std::string file = BuildBitmap(spec);
+    BitmapDescription d;
+    EXPECT_EQ(DescribeBitmap(Bytes(file), file.size(), &d), BitmapStatus::kOk);
+    return d;
+  };
+  BitmapSpec spec = Spec(3, 5, 4, Pixels(20));
   // Bytes per row rounded to a whole byte, not to 4: 2 x 5.
-  EXPECT_EQ(d.sizeImage, 10u);
-  EXPECT_EQ(d.clrUsed, 16u);
-
+  EXPECT_EQ(describe(spec).sizeImage, 10u);
+  EXPECT_EQ(describe(spec).clrUsed, 16u);
   spec.sizeImage = 77;
   spec.clrUsed = 3;
   spec.palette = RampPalette(3);
-  file = BuildBitmap(spec);
-  ASSERT_EQ(DescribeBitmap(Bytes(file), file.size(), &d), BitmapStatus::kOk);
-  EXPECT_EQ(d.sizeImage, 77u);
-  EXPECT_EQ(d.clrUsed, 3u);
-
+  EXPECT_EQ(describe(spec).sizeImage, 77u);
+  EXPECT_EQ(describe(spec).clrUsed, 3u);
   // The completion wraps like 32-bit arithmetic: (-17 / 8) x (2^31 - 1).
-  BitmapSpec huge;
-  huge.width = 0x7fffffff;
-  huge.height = 0x7fffffff;
-  file = BuildBitmap(huge);
-  ASSERT_EQ(DescribeBitmap(Bytes(file), file.size(), &d), BitmapStatus::kOk);
-  EXPECT_EQ(d.sizeImage, 2u);
-}
+  EXPECT_EQ(describe(Spec(0x7fffffff, 0x7fffffff, 24, {})).sizeImage, 2u);
 
-TEST(BitmapDecode, CountPaletteColors) {
-  auto count = [](uint32_t size, uint16_t bits, uint32_t clrUsed) {
-    BitmapSpec spec;
-    spec.fileHeader = false;
-    spec.headerSize = size;
-    spec.bitCount = bits;
-    spec.clrUsed = clrUsed;
-    return CountPaletteColors(Bytes(BuildBitmap(spec)));
-  };
-  EXPECT_EQ(count(12, 1, 0), 2);
-  EXPECT_EQ(count(12, 4, 0), 16);
-  EXPECT_EQ(count(12, 8, 0), 256);
-  EXPECT_EQ(count(12, 24, 0), 0);
-  EXPECT_EQ(count(40, 1, 0), 2);
-  EXPECT_EQ(count(40, 8, 0), 256);
-  EXPECT_EQ(count(40, 8, 20), 20);
-  EXPECT_EQ(count(40, 24, 7), 7);
-  EXPECT_EQ(count(40, 16, 0), 0);
-  EXPECT_EQ(count(40, 32, 0), 0);
-  EXPECT_EQ(count(40, 8, 0x10005), 5);  // only the low 16 bits
-  EXPECT_EQ(count(108, 4, 0), 16);      // any other size reads like 40
-}
-
-TEST(BitmapDecode, TableOfATwentyFourBitFileIsSkipped) {
-  BitmapSpec spec = Spec24(1, 1, PadRows({{1, 2, 3}}));
-  spec.fileHeader = false;
-  Decoded plain = Decode(BuildBitmap(spec));
-  ASSERT_EQ(plain.status, BitmapStatus::kOk);
-  EXPECT_EQ(plain.data, (std::vector<uint8_t>{3, 2, 1}));
-  spec.clrUsed = 2;
-  spec.palette = RampPalette(2);
-  Decoded withTable = Decode(BuildBitmap(spec));
-  ASSERT_EQ(withTable.status, BitmapStatus::kOk);
-  EXPECT_EQ(withTable.data, (std::vector<uint8_t>{3, 2, 1}));
-}
-
-TEST(BitmapDecode, OffsetFieldPlacesThePixels) {
-  BitmapSpec spec = Spec24(1, 1, {0xaa, 0xbb, 0xcc, 0xdd, 1, 2, 3, 0});
-  spec.offBitsOverride = 14 + 40 + 4;  // four bytes after the header
-  Decoded image = Decode(BuildBitmap(spec));
-  ASSERT_EQ(image.status, BitmapStatus::kOk);
-  EXPECT_EQ(image.data, (std::vector<uint8_t>{3, 2, 1}));
+  const struct {
+    uint32_t headerSize;
+    uint16_t bits;
+    uint32_t clrUsed;
+    int colors;
+  } counts[] = {{12, 1, 0, 2},  {12, 4, 0, 16},  {12, 8, 0, 256},     {12, 24, 0, 0},
+                {40, 1, 0, 2},  {40, 8, 0, 256}, {40, 8, 20, 20},     {40, 24, 7, 7},
+                {40, 16, 0, 0}, {40, 32, 0, 0},  {40, 8, 0x10005, 5},  // only the low 16 bits
+                {108, 4, 0, 16}};  // any other size reads like 40
+  for (const auto& c : counts) {
+    BitmapSpec bare;
+    bare.fileHeader = false;
+    bare.headerSize = c.headerSize;
+    bare.bitCount = c.bits;
+    bare.clrUsed = c.clrUsed;
+    EXPECT_EQ(CountPaletteColors(Bytes(BuildBitmap(bare))), c.colors)
+        << c.headerSize << " " << c.bits << " " << c.clrUsed;
+  }
 }
 
 TEST(BitmapDecode, SixteenAndThirtyTwoBitPixels) {
-  BitmapSpec spec;
-  spec.width = 3;
-  spec.height = 1;
-  spec.bitCount = 16;
   // 5-5-5: white, pure red, and blue 1 of 31.
-  spec.pixels = PadRows({{0xff, 0x7f, 0x00, 0x7c, 0x01, 0x00}});
-  Decoded rgb555 = Decode(BuildBitmap(spec));
-  ASSERT_EQ(rgb555.status, BitmapStatus::kOk);
-  EXPECT_EQ(rgb555.data, (std::vector<uint8_t>{255, 255, 255, 255, 0, 0, 0, 0, 8}));
+  BitmapSpec spec = Spec(3, 1, 16, PadRows({{0xff, 0x7f, 0x00, 0x7c, 0x01, 0x00}}));
+  EXPECT_EQ(DecodeOk(spec), (Pixels{255, 255, 255, 255, 0, 0, 0, 0, 8}));
 
   spec.compression = kBiBitfields;
   spec.masks = {0xf800, 0x07e0, 0x001f};  // 5-6-5
   spec.pixels = PadRows({{0x00, 0xf8, 0xe0, 0x07, 0x20, 0x00}});
-  Decoded rgb565 = Decode(BuildBitmap(spec));
-  ASSERT_EQ(rgb565.status, BitmapStatus::kOk);
-  EXPECT_EQ(rgb565.data, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 4, 0}));
+  EXPECT_EQ(DecodeOk(spec), (Pixels{255, 0, 0, 0, 255, 0, 0, 4, 0}));
 
-  spec.bitCount = 32;
-  spec.compression = kBiRgb;
-  spec.masks.clear();
-  spec.pixels = {0x11, 0x22, 0x33, 0x99, 1, 2, 3, 4, 5, 6, 7, 8};
-  Decoded rgb32 = Decode(BuildBitmap(spec));
-  ASSERT_EQ(rgb32.status, BitmapStatus::kOk);
-  EXPECT_EQ(rgb32.data, (std::vector<uint8_t>{0x33, 0x22, 0x11, 3, 2, 1, 7, 6, 5}));
-
+  spec = Spec(3, 1, 32, {0x11, 0x22, 0x33, 0x99, 1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(DecodeOk(spec), (Pixels{0x33, 0x22, 0x11, 3, 2, 1, 7, 6, 5}));
   spec.compression = kBiBitfields;
   spec.masks = {0x000000ff, 0x0000ff00, 0xff000000};  // red low, blue high
-  Decoded masked32 = Decode(BuildBitmap(spec));
-  ASSERT_EQ(masked32.status, BitmapStatus::kOk);
-  EXPECT_EQ(masked32.data, (std::vector<uint8_t>{0x11, 0x22, 0x99, 1, 2, 4, 5, 6, 8}));
+  EXPECT_EQ(DecodeOk(spec), (Pixels{0x11, 0x22, 0x99, 1, 2, 4, 5, 6, 8}));
 }
 
 TEST(BitmapDecode, RunLengthData) {
-  BitmapSpec spec;
-  spec.width = 4;
-  spec.height = 3;
-  spec.bitCount = 8;
+  BitmapSpec spec = Spec(4, 3, 8,
+                         {
+                             3, 7,              // row 0: three pixels of 7
+                             0, 0,              // end of line
+                             0, 3, 1, 2, 4, 0,  // row 1: literal 1 2 4, padded to a word
+                             0, 0,              // end of line
+                             0, 2, 1, 0,        // delta: one to the right
+                             9, 5,              // row 2 from x 1: a run of 9 clipped to 3
+                             0, 1,              // end of bitmap
+                         });
   spec.compression = kBiRle8;
-  spec.palette = RampPalette(256);
-  spec.pixels = {
-      3, 7,              // row 0: three pixels of 7
-      0, 0,              // end of line
-      0, 3, 1, 2, 4, 0,  // row 1: literal 1 2 4, padded to a word
-      0, 0,              // end of line
-      0, 2, 1, 0,        // delta: one to the right
-      9, 5,              // row 2 from x 1: a run of 9 clipped to 3
-      0, 1,              // end of bitmap
-  };
-  Decoded rle8 = Decode(BuildBitmap(spec));
-  ASSERT_EQ(rle8.status, BitmapStatus::kOk);
-  const std::vector<uint8_t> black = {0, 0, 0};
-  EXPECT_EQ(rle8.data, Join({Ramp(7), Ramp(7), Ramp(7), black, Ramp(1), Ramp(2), Ramp(4), black,
-                             black, Ramp(5), Ramp(5), Ramp(5)}));
+  EXPECT_EQ(DecodeOk(spec), Ramp({7, 7, 7, kBlack, 1, 2, 4, kBlack, kBlack, 5, 5, 5}));
 
-  spec.bitCount = 4;
+  spec = Spec(4, 3, 4,
+              {
+                  3, 0x12,           // row 0: 1 2 1
+                  0, 0,              // end of line
+                  0, 3, 0x34, 0x50,  // row 1: literal 3 4 5, two bytes (already a word)
+                  0, 1,              // end of bitmap: row 2 stays black
+              });
   spec.compression = kBiRle4;
-  spec.palette = RampPalette(16);
-  spec.pixels = {
-      3, 0x12,              // row 0: 1 2 1
-      0, 0,                 // end of line
-      0, 3,    0x34, 0x50,  // row 1: literal 3 4 5, two bytes (already a word)
-      0, 1,                 // end of bitmap: row 2 stays black
-  };
-  Decoded rle4 = Decode(BuildBitmap(spec));
-  ASSERT_EQ(rle4.status, BitmapStatus::kOk);
-  EXPECT_EQ(rle4.data, Join({Ramp(1), Ramp(2), Ramp(1), black, Ramp(3), Ramp(4), Ramp(5), black,
-                             black, black, black, black}));
+  EXPECT_EQ(DecodeOk(spec),
+            Ramp({1, 2, 1, kBlack, 3, 4, 5, kBlack, kBlack, kBlack, kBlack, kBlack}));
 
   // A stream that stops before its end code is cut short.
   spec.pixels = {3, 0x12, 0, 0, 0, 3, 0x34};
@@ -335,59 +251,41 @@ TEST(BitmapDecode, RunLengthData) {
 }
 
 TEST(BitmapDecode, LayoutsThatAreRefused) {
-  BitmapSpec base = Spec24(2, 2, std::vector<uint8_t>(16));
-  auto refused = [&](auto change) {
-    BitmapSpec spec = base;
-    change(spec);
-    return DecodeStatus(spec);
+  const struct {
+    const char* why;
+    uint16_t bits;
+    uint32_t compression;
+    int32_t width, height;
+    std::vector<uint32_t> masks;
+  } cases[] = {
+      {"2 bits", 2, kBiRgb, 2, 2, {}},
+      {"0 bits", 0, kBiRgb, 2, 2, {}},
+      {"JPEG", 24, 4, 2, 2, {}},
+      {"PNG", 24, 5, 2, 2, {}},
+      {"masks only for 16 and 32 bits", 24, kBiBitfields, 2, 2, {0xff0000, 0xff00, 0xff}},
+      {"a mask not one run of bits", 16, kBiBitfields, 2, 2, {0xf00f, 0x0ff0, 0}},
+      {"a mask wider than the pixel", 16, kBiBitfields, 2, 2, {0x1f0000, 0x3e0, 0x1f}},
+      {"top-down run-length data", 8, kBiRle8, 2, -2, {}},
+      {"RLE8 at 4 bits", 4, kBiRle8, 2, 2, {}},
+      {"width 0", 24, kBiRgb, 0, 2, {}},
+      {"negative width", 24, kBiRgb, -2, 2, {}},
+      {"height 0", 24, kBiRgb, 2, 0, {}},
   };
-  const auto kConversion = BitmapStatus::kConversionError;
-  EXPECT_EQ(refused([](BitmapSpec& s) { s.bitCount = 2; }), kConversion);
-  EXPECT_EQ(refused([](BitmapSpec& s) { s.bitCount = 0; }), kConversion);
-  EXPECT_EQ(refused([](BitmapSpec& s) { s.compression = 4; }), kConversion);  // JPEG
-  EXPECT_EQ(refused([](BitmapSpec& s) { s.compression = 5; }), kConversion);  // PNG
-  EXPECT_EQ(refused([](BitmapSpec& s) {
-              s.compression = kBiBitfields;
-              s.masks = {0xff0000, 0xff00, 0xff};
-            }),
-            kConversion);  // masks only for 16 and 32 bits
-  EXPECT_EQ(refused([](BitmapSpec& s) {
-              s.bitCount = 16;
-              s.compression = kBiBitfields;
-              s.masks = {0xf00f, 0x0ff0, 0};
-            }),
-            kConversion);  // a mask that is not one run of bits
-  EXPECT_EQ(refused([](BitmapSpec& s) {
-              s.bitCount = 16;
-              s.compression = kBiBitfields;
-              s.masks = {0x1f0000, 0x3e0, 0x1f};
-            }),
-            kConversion);  // a mask wider than the pixel
-  EXPECT_EQ(refused([](BitmapSpec& s) {
-              s.bitCount = 8;
-              s.compression = kBiRle8;
-              s.height = -2;
-            }),
-            kConversion);  // run-length data is bottom-up only
-  EXPECT_EQ(refused([](BitmapSpec& s) {
-              s.bitCount = 4;
-              s.compression = kBiRle8;
-            }),
-            kConversion);
-  EXPECT_EQ(refused([](BitmapSpec& s) { s.width = 0; }), kConversion);
-  EXPECT_EQ(refused([](BitmapSpec& s) { s.width = -2; }), kConversion);
-  EXPECT_EQ(refused([](BitmapSpec& s) { s.height = 0; }), kConversion);
-  EXPECT_EQ(refused([](BitmapSpec& s) {
-              s.bitCount = 8;
-              s.clrUsed = 65536;
-              s.palette = std::vector<uint8_t>(4 * 65536);
-            }),
-            kConversion);
+  for (const auto& c : cases) {
+    BitmapSpec spec = Spec(c.width, c.height, c.bits, Pixels(16));
+    spec.compression = c.compression;
+    spec.masks = c.masks;
+    EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kConversionError) << c.why;
+  }
+  BitmapSpec table = Spec(2, 2, 8, Pixels(16));
+  table.clrUsed = 65536;
+  table.palette = Pixels(4 * 65536);
+  EXPECT_EQ(DecodeStatus(table), BitmapStatus::kConversionError);
 }
 
 TEST(BitmapDecode, HeadersThatAreNotKnown) {
   for (uint32_t size : {108u, 124u, 64u, 0u, 41u}) {
-    BitmapSpec spec = Spec24(1, 1, std::vector<uint8_t>(4));
+    BitmapSpec spec = Spec(1, 1, 24, Pixels(4));
     spec.headerSize = size;
     EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kUnknownFormat) << size;
     spec.fileHeader = false;
@@ -400,7 +298,7 @@ TEST(BitmapDecode, HeadersThatAreNotKnown) {
 }
 
 TEST(BitmapDecode, FilesShorterThanTheirHeadersAnnounce) {
-  const std::string good = BuildBitmap(Spec24(3, 2, std::vector<uint8_t>(24, 0x40)));
+  const std::string good = BuildBitmap(Spec(3, 2, 24, Pixels(24, 0x40)));
   EXPECT_EQ(Decode(good).status, BitmapStatus::kOk);
   // The last row's padding may be missing; a pixel may not.
   EXPECT_EQ(Decode(good.substr(0, good.size() - 3)).status, BitmapStatus::kOk);
@@ -410,20 +308,15 @@ TEST(BitmapDecode, FilesShorterThanTheirHeadersAnnounce) {
   // No pixels at all.
   EXPECT_EQ(Decode(good.substr(0, 14 + 40)).status, BitmapStatus::kConversionError);
 
-  BitmapSpec palette;
-  palette.bitCount = 8;
-  palette.palette = RampPalette(256);
-  palette.pixels = std::vector<uint8_t>(4);
-  const std::string eight = BuildBitmap(palette);
+  const std::string eight = BuildBitmap(Spec(1, 1, 8, Pixels(4)));
   EXPECT_EQ(Decode(eight).status, BitmapStatus::kOk);
   EXPECT_EQ(Decode(eight.substr(0, 14 + 40 + 100)).status, BitmapStatus::kConversionError);
 
-  BitmapSpec farOffset = Spec24(1, 1, std::vector<uint8_t>(4));
+  BitmapSpec farOffset = Spec(1, 1, 24, Pixels(4));
   farOffset.offBitsOverride = 0x7ffffff0;
   EXPECT_EQ(DecodeStatus(farOffset), BitmapStatus::kConversionError);
 
-  BitmapSpec masks = Spec24(1, 1, {});
-  masks.bitCount = 16;
+  BitmapSpec masks = Spec(1, 1, 16, {});
   masks.compression = kBiBitfields;
   EXPECT_EQ(DecodeStatus(masks), BitmapStatus::kConversionError);  // no room for the masks
 }
@@ -431,19 +324,14 @@ TEST(BitmapDecode, FilesShorterThanTheirHeadersAnnounce) {
 TEST(BitmapDecode, BlocksBeyondThirtyTwoBitsAreNeverAllocated) {
   // 3 x 40000 x 40000 bytes does not fit in 32 bits; the run-length data
   // would be only four bytes.
-  BitmapSpec spec;
-  spec.width = 40000;
-  spec.height = 40000;
-  spec.bitCount = 8;
+  BitmapSpec spec = Spec(40000, 40000, 8, {0, 1});
   spec.compression = kBiRle8;
-  spec.palette = RampPalette(256);
-  spec.pixels = {0, 1};
   EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kOutOfMemory);
   spec.width = 0x7fffffff;
   spec.height = 0x7fffffff;
   EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kOutOfMemory);
-  BitmapSpec wide = Spec24(0x7fffffff, -0x7fffffff - 1, std::vector<uint8_t>(8));
-  EXPECT_EQ(DecodeStatus(wide), BitmapStatus::kOutOfMemory);
+  EXPECT_EQ(DecodeStatus(Spec(0x7fffffff, -0x7fffffff - 1, 24, Pixels(8))),
+            BitmapStatus::kOutOfMemory);
 }
 
 }  // namespace

@@ -24,22 +24,20 @@ void ExpectOneErrorBox(const MessageBoxRecorder& boxes, const std::string& text)
   const auto& box = boxes.boxes()[0];
   EXPECT_EQ(box.text, text);
   EXPECT_EQ(box.caption, "Error");
-  EXPECT_EQ(box.style, kMbOk);
-  EXPECT_EQ(box.style, 0u);
+  EXPECT_EQ(box.style, 0u);  // MB_OK, no icon
   EXPECT_EQ(box.owner, FocusedWindow());
 }
 
 std::string SmallBitmap() {
   BitmapSpec spec;
   spec.width = 2;
-  spec.height = 1;
   spec.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
   return BuildBitmap(spec);
 }
 
-TEST(BitmapLoader, LoadsAFileWithoutABox) {
+TEST(BitmapLoader, LoadsWithoutABoxAndTheProbeReadsBackslashPaths) {
   TempFolder folder;
-  const std::string path = folder.Write("frame1.bmp", SmallBitmap());
+  const std::string path = folder.Write("animations/fire/fire1.bmp", SmallBitmap());
   MessageBoxRecorder boxes;
   RgbImage* image = LoadBitmapFile(path.c_str());
   ASSERT_NE(image, nullptr);
@@ -47,42 +45,41 @@ TEST(BitmapLoader, LoadsAFileWithoutABox) {
   EXPECT_EQ(image->height, 1);
   EXPECT_EQ(std::memcmp(image->data, "\x03\x02\x01\x06\x05\x04", 6), 0);
   FreeRgbImage(image);
+
+  image = LoadBitmapIfPresent((folder.path() + "\\animations\\fire\\fire1.bmp").c_str());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, 2);
+  FreeRgbImage(image);
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST(BitmapLoader, EachFailureShowsItsOneMessage) {
   TempFolder folder;
-  const std::string missing = folder.path() + "/nothing.bmp";
-  const std::string empty = folder.Write("empty.bmp", "");
-  BitmapSpec v4 = BitmapSpec{};
+  BitmapSpec v4, jpeg, huge;
   v4.headerSize = 108;
-  const std::string unknown = folder.Write("v4.bmp", BuildBitmap(v4));
-  const std::string notBitmap = folder.Write("picture.bmp", "\x89PNG\r\n\x1a\n0000000000000000");
-  BitmapSpec jpeg = BitmapSpec{};
   jpeg.compression = 4;
   jpeg.pixels = {0xff, 0xd8, 0xff, 0xe0};
-  const std::string conversion = folder.Write("jpeg.bmp", BuildBitmap(jpeg));
-  const std::string truncated = folder.Write("cut.bmp", SmallBitmap().substr(0, 14 + 40 + 2));
-  BitmapSpec huge = BitmapSpec{};
   huge.width = 50000;
   huge.height = 50000;
   huge.bitCount = 8;
   huge.compression = 1;
   huge.palette = std::vector<uint8_t>(1024);
   huge.pixels = {0, 1};
-  const std::string tooLarge = folder.Write("huge.bmp", BuildBitmap(huge));
-
+  const std::string missing = folder.path() + "/nothing.bmp";
+  const std::string empty = folder.Write("empty.bmp", "");
   const struct {
-    const std::string& path;
+    std::string path;
     std::string text;
   } cases[] = {
       {missing, "Failed to open DIB file " + missing + ".\n"},
       {empty, "Failed to open DIB file " + empty + ".\n"},
-      {unknown, "Unknown DIB file format."},
-      {notBitmap, "Unknown DIB file format."},
-      {conversion, "Image file conversion error."},
-      {truncated, "Image file conversion error."},
-      {tooLarge, "Out of memory."},
+      {folder.Write("v4.bmp", BuildBitmap(v4)), "Unknown DIB file format."},
+      {folder.Write("picture.bmp", "\x89PNG\r\n\x1a\n0000000000000000"),
+       "Unknown DIB file format."},
+      {folder.Write("jpeg.bmp", BuildBitmap(jpeg)), "Image file conversion error."},
+      {folder.Write("cut.bmp", SmallBitmap().substr(0, 14 + 40 + 2)),
+       "Image file conversion error."},
+      {folder.Write("huge.bmp", BuildBitmap(huge)), "Out of memory."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -110,7 +107,7 @@ TEST(BitmapLoader, OpenFailureTextIsBoundedForLongPaths) {
   ExpectOneErrorBox(boxes, shown);
 }
 
-TEST(BitmapLoader, ProbeIsSilentForMissingFiles) {
+TEST(BitmapLoader, ProbeIsSilentOnlyForMissingFiles) {
   TempFolder folder;
   MessageBoxRecorder boxes;
   EXPECT_EQ(LoadBitmapIfPresent(nullptr), nullptr);
@@ -125,18 +122,6 @@ TEST(BitmapLoader, ProbeIsSilentForMissingFiles) {
   const std::string text = folder.Write("notes.bmp", "just some text, not a picture");
   EXPECT_EQ(LoadBitmapIfPresent(text.c_str()), nullptr);
   ExpectOneErrorBox(boxes, "Unknown DIB file format.");
-}
-
-TEST(BitmapLoader, ProbeReadsBackslashPaths) {
-  TempFolder folder;
-  folder.Write("animations/fire/fire1.bmp", SmallBitmap());
-  std::string path = folder.path() + "\\animations\\fire\\fire1.bmp";
-  MessageBoxRecorder boxes;
-  RgbImage* image = LoadBitmapIfPresent(path.c_str());
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->width, 2);
-  FreeRgbImage(image);
-  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "folder_check.h"
 #include "image/bitmap_builder.h"
@@ -68,23 +70,21 @@ TEST(FolderCheck, ReportsFramesSettingsAndEveryKindOfWarning) {
   EXPECT_FALSE(water.iniPresent);
   EXPECT_FALSE(Setting(water, kFpsNormal).fromFile);
 
-  EXPECT_TRUE(HasWarning(check, "only 2 animations"));
-  EXPECT_TRUE(HasWarning(check, "anim4 is never read"));
-  EXPECT_TRUE(HasWarning(check, "unknown key [Animations] speed"));
-  EXPECT_TRUE(HasWarning(check, "fire: never loaded, the series ends at fire4.bmp: fire5.bmp"));
-  EXPECT_TRUE(HasWarning(check, "frames of 6 x 5 are not powers of two"));
+  for (const char* warning :
+       {"only 2 animations", "anim4 is never read", "unknown key [Animations] speed",
+        "fire: never loaded, the series ends at fire4.bmp: fire5.bmp",
+        "frames of 6 x 5 are not powers of two", "unknown key [FPS] Turbo",
+        "PauseChance = \"abc\" is not a number", "water2.bmp does not decode"})
+    EXPECT_TRUE(HasWarning(check, warning)) << warning;
   EXPECT_FALSE(HasWarning(check, "8 x 8"));
-  EXPECT_TRUE(HasWarning(check, "unknown key [FPS] Turbo"));
-  EXPECT_TRUE(HasWarning(check, "PauseChance = \"abc\" is not a number"));
-  EXPECT_TRUE(HasWarning(check, "water2.bmp does not decode"));
   EXPECT_EQ(check.warnings.size(), 8u);
 
   const std::string report = FormatFolderCheck(check);
-  EXPECT_NE(report.find("    fire1.bmp: 8 x 8, 24 bits\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("[FPS] Normal = 6 frames per second (file: \"6\")"), std::string::npos);
-  EXPECT_NE(report.find("[FPS] Low = 2 frames per second (default)"), std::string::npos);
-  EXPECT_NE(report.find("water1.bmp: 16 x 16, 1 bits"), std::string::npos);
-  EXPECT_NE(report.find("The plug-in would start with 2 animation(s)."), std::string::npos);
+  for (const char* line :
+       {"    fire1.bmp: 8 x 8, 24 bits\n", "[FPS] Normal = 6 frames per second (file: \"6\")",
+        "[FPS] Low = 2 frames per second (default)", "water1.bmp: 16 x 16, 1 bits",
+        "The plug-in would start with 2 animation(s)."})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 }
 
 TEST(FolderCheck, FindsWhatStopsThePlugIn) {
@@ -108,14 +108,12 @@ TEST(FolderCheck, FindsWhatStopsThePlugIn) {
 }
 
 TEST(FolderCheck, ScansIniKeysBySection) {
-  const auto keys = ScanIniKeys("; comment\nloose=1\n [ FPS ] \n Low = 2\nno equals\r\n[x]\nk=\n");
-  ASSERT_EQ(keys.size(), 3u);
-  EXPECT_EQ(keys[0].section, "");
-  EXPECT_EQ(keys[0].key, "loose");
-  EXPECT_EQ(keys[1].section, "FPS");
-  EXPECT_EQ(keys[1].key, "Low");
-  EXPECT_EQ(keys[2].section, "x");
-  EXPECT_EQ(keys[2].key, "k");
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& k :
+       ScanIniKeys("; comment\nloose=1\n [ FPS ] \n Low = 2\nno equals\r\n[x]\nk=\n"))
+    found.emplace_back(k.section, k.key);
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                       {"", "loose"}, {"FPS", "Low"}, {"x", "k"}}));
 }
 
 TEST(PpmExport, WritesTopRowFirstAndReportsTheLoadersMessages) {

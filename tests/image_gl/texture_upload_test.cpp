@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/bitmap_builder.h"
@@ -67,17 +68,13 @@ class TextureUpload : public ::testing::Test {
     BitmapSpec spec;
     spec.width = width;
     spec.height = height;
-    std::vector<std::vector<uint8_t>> rows;
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-      std::vector<uint8_t> row;
-      for (int x = 0; x < width; ++x)
-        row.insert(row.end(), {static_cast<uint8_t>(y), static_cast<uint8_t>(255 - y * 40),
-                               static_cast<uint8_t>(y * 40)});
-      rows.push_back(row);
+      const uint8_t bgr[3] = {uint8_t(y), uint8_t(255 - y * 40), uint8_t(y * 40)};
+      for (int i = 0; i < 3 * width; ++i) rows[static_cast<size_t>(y)].push_back(bgr[i % 3]);
     }
     spec.pixels = testing::PadRows(rows);
-    return folder_.Write("frame" + std::to_string(width) + "x" + std::to_string(height) + ".bmp",
-                         BuildBitmap(spec));
+    return folder_.Write("frame" + std::to_string(width) + ".bmp", BuildBitmap(spec));
   }
 
   static GLint LevelSize(int level, GLenum which) {
@@ -96,54 +93,43 @@ HWND TextureUpload::window_ = nullptr;
 HDC TextureUpload::dc_ = nullptr;
 HGLRC TextureUpload::context_ = nullptr;
 
-TEST_F(TextureUpload, SquareFrameGetsItsParametersAndNineLevels) {
-  const std::string path = StripedFrame(256, 256);
-  uint32_t cell = kUntouched;
-  ASSERT_EQ(LoadFrameTexture(path.c_str(), &cell), 1);
-  ASSERT_NE(cell, kUntouched);
-  EXPECT_TRUE(glIsTexture(cell));
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(static_cast<uint32_t>(bound), cell);
-
+TEST_F(TextureUpload, FramesGetTheirParametersAndPowerOfTwoMipmaps) {
   const struct {
-    GLenum name;
-    GLenum value;
-  } parameters[] = {{GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST},
-                    {GL_TEXTURE_MAG_FILTER, GL_LINEAR},
-                    {GL_TEXTURE_WRAP_S, GL_REPEAT},
-                    {GL_TEXTURE_WRAP_T, GL_REPEAT}};
-  for (const auto& p : parameters) {
-    GLfloat value = 0;
-    glGetTexParameterfv(GL_TEXTURE_2D, p.name, &value);
-    EXPECT_EQ(value, static_cast<GLfloat>(p.value)) << std::hex << p.name;
+    int width, height, levels;
+  } frames[] = {{256, 256, 9}, {300, 200, 9}};  // GLU scales 300 x 200 to 256 x 256
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.width);
+    const std::string path = StripedFrame(frame.width, frame.height);
+    uint32_t cell = kUntouched;
+    ASSERT_EQ(LoadFrameTexture(path.c_str(), &cell), 1);
+    ASSERT_NE(cell, kUntouched);
+    EXPECT_TRUE(glIsTexture(cell));
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), cell);
+    for (const auto& p : {std::make_pair(GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST),
+                          std::make_pair(GL_TEXTURE_MAG_FILTER, GL_LINEAR),
+                          std::make_pair(GL_TEXTURE_WRAP_S, GL_REPEAT),
+                          std::make_pair(GL_TEXTURE_WRAP_T, GL_REPEAT)}) {
+      GLfloat value = 0;
+      glGetTexParameterfv(GL_TEXTURE_2D, p.first, &value);
+      EXPECT_EQ(value, static_cast<GLfloat>(p.second)) << std::hex << p.first;
+    }
+    for (int level = 0; level < frame.levels; ++level) {
+      EXPECT_EQ(LevelSize(level, GL_TEXTURE_WIDTH), 256 >> level) << level;
+      EXPECT_EQ(LevelSize(level, GL_TEXTURE_HEIGHT), 256 >> level) << level;
+    }
+    EXPECT_EQ(LevelSize(frame.levels, GL_TEXTURE_WIDTH), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
-  for (int level = 0; level < 9; ++level) {
-    EXPECT_EQ(LevelSize(level, GL_TEXTURE_WIDTH), 256 >> level) << level;
-    EXPECT_EQ(LevelSize(level, GL_TEXTURE_HEIGHT), 256 >> level) << level;
-  }
-  EXPECT_EQ(LevelSize(9, GL_TEXTURE_WIDTH), 0);
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
-TEST_F(TextureUpload, OtherSizesAreScaledToPowersOfTwo) {
-  const std::string path = StripedFrame(300, 200);
-  uint32_t cell = kUntouched;
-  ASSERT_EQ(LoadFrameTexture(path.c_str(), &cell), 1);
-  EXPECT_TRUE(glIsTexture(cell));
-  EXPECT_EQ(LevelSize(0, GL_TEXTURE_WIDTH), 256);
-  EXPECT_EQ(LevelSize(0, GL_TEXTURE_HEIGHT), 256);
-  EXPECT_EQ(LevelSize(8, GL_TEXTURE_WIDTH), 1);
-  EXPECT_EQ(LevelSize(8, GL_TEXTURE_HEIGHT), 1);
 }
 
 TEST_F(TextureUpload, NarrowRowsArriveIntactAndAlignmentIsRestored) {
-  // Rows of 9 bytes, each one colour. Read with GL's default alignment of 4,
-  // every row after the first would start three bytes late and mix colours
-  // within a row. GLU scales the 3 x 5 frame to 4 x 4 and blends rows as it
-  // likes, so the test asks for rows that are each one colour, a blend of the
-  // frame's colours, in the frame's order. (Five rows, not four: Wine's glu32
-  // drops the last row when it scales the width alone.)
+  // Rows of 9 bytes, each one colour: read with GL's default alignment of 4,
+  // rows would start late and mix colours. GLU scales 3 x 5 to 4 x 4 and
+  // blends rows, so each texel row must be one blend of the frame's colours,
+  // in the frame's order. (Five rows: Wine's glu32 drops the last row when it
+  // scales the width alone.)
   const std::string path = StripedFrame(3, 5);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
   uint32_t cell = kUntouched;

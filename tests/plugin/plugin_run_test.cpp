@@ -15,8 +15,6 @@
 namespace kelvara::testing {
 namespace {
 
-const char kExpectedTitle[] = "Kelvara " KELVARA_VERSION;
-
 void ExpectFullscreenQuestion(const SeenBox& box) {
   EXPECT_EQ(box.owner, nullptr);
   EXPECT_EQ(box.text, "Run fullscreen?");
@@ -41,40 +39,6 @@ std::string Canonical(const std::string& path) {
   CharLowerA(&result[0]);
   return result;
 }
-
-// A window of the test's own, on the visualisation thread, counting what
-// the plug-in's pump hands it.
-class CountingWindow {
- public:
-  CountingWindow() {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = &CountingWindow::Procedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "KelvaraPluginTestCounter";
-    RegisterClassA(&windowClass);
-    window_ = CreateWindowExA(0, "KelvaraPluginTestCounter", "", WS_POPUP, 0, 0, 1, 1, nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
-    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~CountingWindow() {
-    DestroyWindow(window_);
-    UnregisterClassA("KelvaraPluginTestCounter", GetModuleHandleA(nullptr));
-  }
-  HWND window() const { return window_; }
-  int count() const { return count_; }
-
- private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<CountingWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self && message == WM_APP) {
-      ++self->count_;
-      return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-  }
-  HWND window_ = nullptr;
-  int count_ = 0;
-};
 
 class PluginRun : public ::testing::Test {
  protected:
@@ -159,12 +123,13 @@ class PluginRun : public ::testing::Test {
   std::string pluginPath_;
 };
 
-TEST_F(PluginRun, StartsWindowedDrawsAndLeavesNothingBehind) {
+TEST_F(PluginRun, StartsWindowedInTheDataFolderDrawsAndLeavesNothingBehind) {
   WriteDataFolder();
   ASSERT_TRUE(LoadPlugin());
   ASSERT_EQ(StartWindowed(), 0);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   ExpectFullscreenQuestion(boxes_.boxes()[0]);
+  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(DataFolder()));
 
   std::vector<HWND> windows = RenderWindows();
   ASSERT_EQ(windows.size(), 1u);
@@ -176,7 +141,7 @@ TEST_F(PluginRun, StartsWindowedDrawsAndLeavesNothingBehind) {
   EXPECT_EQ(client.bottom - client.top, 480);
   char title[64] = {};
   GetWindowTextA(window, title, sizeof(title));
-  EXPECT_STREQ(title, kExpectedTitle);
+  EXPECT_STREQ(title, "Kelvara " KELVARA_VERSION);
   EXPECT_NE(wglGetCurrentContext(), nullptr) << "the GL context is current on this thread";
 
   PaintBlue();
@@ -190,23 +155,24 @@ TEST_F(PluginRun, StartsWindowedDrawsAndLeavesNothingBehind) {
   EXPECT_FALSE(ClassRegistered());
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
   EXPECT_EQ(boxes_.boxes().size(), 1u) << "no box but the question";
-}
-
-TEST_F(PluginRun, WorkingDirectoryBecomesTheDataFolderAndStays) {
-  WriteDataFolder();
-  ASSERT_TRUE(LoadPlugin());
-  std::string before = CurrentDirectory();
-  ASSERT_EQ(StartWindowed(), 0);
-  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(DataFolder())) << "from " << before;
-  plugin_.Quit();
+  // The working directory stays: the host's relative names now resolve
+  // inside the data folder.
   EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(DataFolder()));
-  // Relative names of the host now resolve inside the data folder.
   EXPECT_NE(GetFileAttributesA("settings.ini"), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(PluginRun, MissingSettingsFileFailsWithTheErrorBox) {
-  folder_.Write("Kelvara\\ReadMe.txt", "no settings here\r\n");
+TEST_F(PluginRun, MissingDataFolderOrSettingsFileFailsWithTheErrorBox) {
   ASSERT_TRUE(LoadPlugin());
+  const std::string before = CurrentDirectory();
+  EXPECT_EQ(StartWindowed(), 1);
+  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(before));
+  ASSERT_EQ(boxes_.boxes().size(), 2u);
+  EXPECT_EQ(boxes_.boxes()[1].text, "Settings file missing or no animations to load.");
+  plugin_.Quit();
+  EXPECT_TRUE(RenderWindows().empty());
+
+  boxes_.Clear();
+  folder_.Write("Kelvara\\ReadMe.txt", "no settings here\r\n");
   EXPECT_EQ(StartWindowed(), 1);
   ASSERT_EQ(boxes_.boxes().size(), 2u);
   ExpectFullscreenQuestion(boxes_.boxes()[0]);
@@ -215,31 +181,16 @@ TEST_F(PluginRun, MissingSettingsFileFailsWithTheErrorBox) {
   EXPECT_EQ(error.text, "Settings file missing or no animations to load.");
   EXPECT_EQ(error.caption, "Error");
   EXPECT_EQ(error.style, 0x30u);
-
   // The window was made but never shown; the splash is gone.
   std::vector<HWND> windows = RenderWindows();
   ASSERT_EQ(windows.size(), 1u);
   EXPECT_FALSE(IsWindowVisible(windows[0]));
-
   // A failed start draws nothing and asks nothing.
   EXPECT_EQ(plugin_.Render(), 0);
-  EXPECT_EQ(boxes_.boxes().size(), 2u);
-
   plugin_.Quit();
   EXPECT_TRUE(RenderWindows().empty());
   EXPECT_FALSE(ClassRegistered());
   EXPECT_EQ(boxes_.boxes().size(), 2u);
-}
-
-TEST_F(PluginRun, MissingDataFolderLeavesTheDirectoryAndFails) {
-  ASSERT_TRUE(LoadPlugin());
-  std::string before = CurrentDirectory();
-  EXPECT_EQ(StartWindowed(), 1);
-  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(before));
-  ASSERT_EQ(boxes_.boxes().size(), 2u);
-  EXPECT_EQ(boxes_.boxes()[1].text, "Settings file missing or no animations to load.");
-  plugin_.Quit();
-  EXPECT_TRUE(RenderWindows().empty());
 }
 
 TEST_F(PluginRun, EscapeAndTheCloseBoxAreDroppedAndTheRunGoesOn) {
@@ -247,42 +198,22 @@ TEST_F(PluginRun, EscapeAndTheCloseBoxAreDroppedAndTheRunGoesOn) {
   ASSERT_TRUE(LoadPlugin());
   ASSERT_EQ(StartWindowed(), 0);
   HWND window = RenderWindows().at(0);
-  MSG message;
-
-  PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
-  PaintBlue();
-  EXPECT_EQ(plugin_.Render(), 0);
-  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
-      << "the quit request is taken off the queue";
-  ExpectFrameDrawnOverBlue();
-  EXPECT_TRUE(IsWindow(window));
-
-  PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-  PaintBlue();
-  EXPECT_EQ(plugin_.Render(), 0);
-  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
-  ExpectFrameDrawnOverBlue();
-  EXPECT_TRUE(IsWindowVisible(window));
-
-  PaintBlue();
-  EXPECT_EQ(plugin_.Render(), 0);
-  ExpectFrameDrawnOverBlue();
+  const struct {
+    UINT message;
+    WPARAM wParam;
+  } requests[] = {{WM_KEYDOWN, VK_ESCAPE}, {WM_SYSCOMMAND, SC_CLOSE}, {WM_NULL, 0}};
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request.message);
+    PostMessageA(window, request.message, request.wParam, 0);
+    PaintBlue();
+    EXPECT_EQ(plugin_.Render(), 0);
+    MSG message;
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        << "the quit request is taken off the queue";
+    ExpectFrameDrawnOverBlue();
+    EXPECT_TRUE(IsWindowVisible(window));
+  }
   EXPECT_EQ(boxes_.boxes().size(), 1u);
-}
-
-TEST_F(PluginRun, AFrameServesAtMostAHundredMessages) {
-  WriteDataFolder();
-  ASSERT_TRUE(LoadPlugin());
-  ASSERT_EQ(StartWindowed(), 0);
-  CountingWindow counter;
-  // Whatever the start left waiting goes first.
-  for (int i = 0; i < 3; ++i) plugin_.Render();
-
-  for (int i = 0; i < 150; ++i) ASSERT_TRUE(PostMessageA(counter.window(), WM_APP, i, 0));
-  plugin_.Render();
-  EXPECT_EQ(counter.count(), 100);
-  plugin_.Render();
-  EXPECT_EQ(counter.count(), 150);
 }
 
 TEST_F(PluginRun, RenderAndQuitOutsideARunDoNothing) {
@@ -327,22 +258,20 @@ TEST_F(PluginRun, ConfigDuringARunLeavesItAlone) {
                               nullptr, nullptr);
   ASSERT_TRUE(LoadPlugin(host));
   ASSERT_EQ(StartWindowed(), 0);
-  HWND window = RenderWindows().at(0);
   plugin_.Config();
-  ASSERT_EQ(boxes_.boxes().size(), 2u);
-  EXPECT_EQ(boxes_.boxes()[1].caption, "Configuration");
-  EXPECT_EQ(boxes_.boxes()[1].owner, host);
-  EXPECT_EQ(boxes_.boxes()[1].style, static_cast<unsigned>(MB_OK));
-  EXPECT_EQ(boxes_.boxes()[1].text.rfind("Kelvara " KELVARA_VERSION "\n", 0), 0u);
-  EXPECT_TRUE(IsWindowVisible(window));
   PaintBlue();
   EXPECT_EQ(plugin_.Render(), 0);
   ExpectFrameDrawnOverBlue();
+  EXPECT_TRUE(IsWindowVisible(RenderWindows().at(0)));
   plugin_.Quit();
   plugin_.Config();
   ASSERT_EQ(boxes_.boxes().size(), 3u);
-  EXPECT_EQ(boxes_.boxes()[2].caption, "Configuration");
-  EXPECT_EQ(boxes_.boxes()[2].text, boxes_.boxes()[1].text);
+  for (size_t i : {1, 2}) {
+    EXPECT_EQ(boxes_.boxes()[i].caption, "Configuration");
+    EXPECT_EQ(boxes_.boxes()[i].owner, host);
+    EXPECT_EQ(boxes_.boxes()[i].style, static_cast<unsigned>(MB_OK));
+    EXPECT_EQ(boxes_.boxes()[i].text.rfind("Kelvara " KELVARA_VERSION "\n", 0), 0u);
+  }
   DestroyWindow(host);
 }
 

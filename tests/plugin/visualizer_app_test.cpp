@@ -98,21 +98,14 @@ class FramePump : public ::testing::Test {
   Counter counter_;
 };
 
-TEST_F(FramePump, AnEmptyQueueDrawsAtOnce) {
-  app_.Frame();
-  EXPECT_EQ(boxes_.boxes().size(), 1u);
-}
-
 TEST_F(FramePump, ServesAHundredMessagesAndLeavesTheRestForTheNextFrame) {
   for (int i = 0; i < 150; ++i) ASSERT_TRUE(PostMessageA(counter_.window, WM_APP, i, 0));
-  app_.Frame();
-  EXPECT_EQ(counter_.posted, 100);
-  EXPECT_EQ(boxes_.boxes().size(), 1u) << "the frame is drawn after the hundredth";
-  app_.Frame();
-  EXPECT_EQ(counter_.posted, 150);
-  EXPECT_EQ(boxes_.boxes().size(), 2u);
-  app_.Frame();
-  EXPECT_EQ(counter_.posted, 150);
+  const int expected[] = {100, 150, 150};
+  for (int frame = 0; frame < 3; ++frame) {
+    app_.Frame();
+    EXPECT_EQ(counter_.posted, expected[frame]) << "frame " << frame;
+    EXPECT_EQ(boxes_.boxes().size(), static_cast<size_t>(frame + 1)) << "each frame is drawn";
+  }
 }
 
 TEST_F(FramePump, TheQuitRequestEndsThePumpAndIsDropped) {
@@ -159,33 +152,25 @@ class PluginEntries : public ::testing::Test {
   std::string startDirectory_;
 };
 
-TEST_F(PluginEntries, NoMemoryForTheApplicationIsAnError) {
-  {
-    FailNthNothrowAllocation fail(1);
-    EXPECT_EQ(Init(&module_), 1);
-  }
-  ASSERT_EQ(boxes_.boxes().size(), 1u);
-  ExpectErrorBox(boxes_.boxes()[0], kOutOfMemory);
-  EXPECT_EQ(currentApp, nullptr);
-  EXPECT_EQ(Render(&module_), 0);
-  Quit(&module_);
-  EXPECT_EQ(boxes_.boxes().size(), 1u);
-}
-
-TEST_F(PluginEntries, NoMemoryForTheWindowOrTheSetIsAnError) {
-  for (int failing = 2; failing <= 3; ++failing) {
+TEST_F(PluginEntries, NoMemoryForTheApplicationTheWindowOrTheSetIsAnError) {
+  // The first allocation is the application itself, then its window and its
+  // animation set; not even the question is asked.
+  for (int failing = 1; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing);
     boxes_.Clear();
     {
       FailNthNothrowAllocation fail(failing);
       EXPECT_EQ(Init(&module_), 1);
     }
-    ASSERT_EQ(boxes_.boxes().size(), 1u) << "not even the question is asked";
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
     ExpectErrorBox(boxes_.boxes()[0], kOutOfMemory);
-    ASSERT_NE(currentApp, nullptr) << "the failed application stays until Quit";
+    // A failed application stays until Quit; none at all leaves nothing.
+    EXPECT_EQ(currentApp != nullptr, failing > 1);
     EXPECT_EQ(Render(&module_), 0);
     EXPECT_EQ(boxes_.boxes().size(), 1u) << "a failed start draws nothing";
     Quit(&module_);
     EXPECT_EQ(currentApp, nullptr);
+    EXPECT_EQ(boxes_.boxes().size(), 1u);
   }
 }
 

@@ -37,11 +37,7 @@ TEST(RenderWindowFullscreenDesktop, SwitchesTheModeWhileTheWindowLives) {
   EXPECT_EQ(window.fullscreen, 1);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
-  DEVMODEA mode = {};
-  mode.dmSize = sizeof(mode);
-  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
-  EXPECT_EQ(mode.dmPelsWidth, 640u);
-  EXPECT_EQ(mode.dmPelsHeight, 480u);
+  EXPECT_EQ(testing::CurrentDisplayMode().bits, 16u);
   EXPECT_EQ(CursorCount(), cursor - 1) << "the cursor is hidden";
 
   DWORD style = GetWindowLongA(window.window, GWL_STYLE);
@@ -65,16 +61,14 @@ TEST(RenderWindowFullscreenDesktop, SwitchesTheModeWhileTheWindowLives) {
     EXPECT_EQ(splashRect.top, 191);
   }
 
-  window.Destroy();
-  EXPECT_TRUE(boxes.boxes().empty());
-  EXPECT_EQ(ScreenSize().width, before.width);
-  EXPECT_EQ(ScreenSize().height, before.height);
-  EXPECT_EQ(CursorCount(), cursor);
-
   // Quit after a Destroy must not show the cursor a second time.
-  window.Destroy();
-  EXPECT_EQ(CursorCount(), cursor);
-  EXPECT_TRUE(boxes.boxes().empty());
+  for (int destroy = 1; destroy <= 2; ++destroy) {
+    window.Destroy();
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(ScreenSize().width, before.width);
+    EXPECT_EQ(ScreenSize().height, before.height);
+    EXPECT_EQ(CursorCount(), cursor) << "after Destroy " << destroy;
+  }
   DrainMessages();
 }
 

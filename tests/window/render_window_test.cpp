@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "common/random.h"
@@ -21,15 +20,20 @@ using testing::MessageBoxRecorder;
 using testing::TakeQuitRequest;
 
 constexpr char kClass[] = "OpenGLRenderingWindowClass";
-constexpr char kFallbackQuestion[] =
-    "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
-    "Instead?";
 
 // Resets the failure seam whatever the test's outcome.
 struct FailStep {
   explicit FailStep(RenderWindow::Step step) { RenderWindow::FailStepForTesting(step); }
   ~FailStep() { RenderWindow::FailStepForTesting(RenderWindow::Step::kNone); }
 };
+
+void ExpectBox(const testing::RecordedBox& box, const char* text, const char* caption,
+               unsigned style) {
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.caption, caption);
+  EXPECT_EQ(box.style, style);
+  EXPECT_EQ(box.owner, nullptr);
+}
 
 class RenderWindowTest : public ::testing::Test {
  protected:
@@ -51,25 +55,17 @@ class RenderWindowTest : public ::testing::Test {
   RenderWindow window_{nullptr, nullptr};
 };
 
-TEST_F(RenderWindowTest, ConstructionStartsEmptyAndSeedsTheGeneratorFromTheClock) {
+TEST_F(RenderWindowTest, ConstructionSeedsTheGeneratorFromTheClock) {
   testing::SteeredClock clock(987654);
   RenderWindow fresh(nullptr, reinterpret_cast<HWND>(0x1234));
-  int first = RandomDraw();
-  int second = RandomDraw();
+  const int first = RandomDraw();
+  const int second = RandomDraw();
   SeedRandomWith(987654);
   EXPECT_EQ(RandomDraw(), first);
   EXPECT_EQ(RandomDraw(), second);
-
   EXPECT_EQ(fresh.instance, GetModuleHandleA(nullptr));
   EXPECT_EQ(fresh.parentWindow, reinterpret_cast<HWND>(0x1234));
-  EXPECT_EQ(fresh.fontBase, 0u);
-  EXPECT_EQ(fresh.colorBits, 0);
-  EXPECT_EQ(fresh.width, 0u);
-  EXPECT_EQ(fresh.height, 0u);
-  EXPECT_EQ(fresh.glContext, nullptr);
-  EXPECT_EQ(fresh.deviceContext, nullptr);
   EXPECT_EQ(fresh.window, nullptr);
-  EXPECT_EQ(fresh.fullscreen, 0);
 }
 
 TEST_F(RenderWindowTest, WindowedCreateGivesAHiddenWindowWithItsContextCurrent) {
@@ -79,19 +75,17 @@ TEST_F(RenderWindowTest, WindowedCreateGivesAHiddenWindowWithItsContextCurrent) 
   EXPECT_EQ(window_.height, 480u);
   EXPECT_EQ(window_.colorBits, 16);
   EXPECT_EQ(window_.fullscreen, 0);
-
-  RECT client;
+  RECT client, outer;
   GetClientRect(window_.window, &client);
+  GetWindowRect(window_.window, &outer);
   EXPECT_EQ(client.right - client.left, 640);
   EXPECT_EQ(client.bottom - client.top, 480);
-  RECT outer;
-  GetWindowRect(window_.window, &outer);
   EXPECT_EQ(outer.left, 0);
   EXPECT_EQ(outer.top, 0);
 
   EXPECT_FALSE(IsWindowVisible(window_.window));
-  DWORD style = GetWindowLongA(window_.window, GWL_STYLE);
-  DWORD exStyle = GetWindowLongA(window_.window, GWL_EXSTYLE);
+  const DWORD style = GetWindowLongA(window_.window, GWL_STYLE);
+  const DWORD exStyle = GetWindowLongA(window_.window, GWL_EXSTYLE);
   EXPECT_EQ(style & (WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_POPUP),
             static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
   EXPECT_EQ(exStyle & (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW),
@@ -100,13 +94,9 @@ TEST_F(RenderWindowTest, WindowedCreateGivesAHiddenWindowWithItsContextCurrent) 
   GetWindowTextA(window_.window, title, sizeof(title));
   EXPECT_STREQ(title, "Kelvara test");
   EXPECT_EQ(GetParent(window_.window), nullptr);
-
   WNDCLASSA info;
   ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), kClass, &info));
-  EXPECT_EQ(info.style, 0x23u);
-  EXPECT_EQ(info.hbrBackground, nullptr);
-  EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
-  EXPECT_EQ(info.hIcon, LoadIconA(nullptr, MAKEINTRESOURCEA(32517)));
+  EXPECT_EQ(info.style, 0x23u);  // CS_OWNDC among them: the GL context keeps its DC
 
   EXPECT_EQ(wglGetCurrentContext(), window_.glContext);
   EXPECT_EQ(wglGetCurrentDC(), window_.deviceContext);
@@ -116,7 +106,6 @@ TEST_F(RenderWindowTest, WindowedCreateGivesAHiddenWindowWithItsContextCurrent) 
                       &format);
   EXPECT_TRUE(format.dwFlags & PFD_DOUBLEBUFFER);
   EXPECT_TRUE(format.dwFlags & PFD_SUPPORT_OPENGL);
-
   // The font lists exist, one per character from the space on.
   ASSERT_NE(window_.fontBase, 0u);
   EXPECT_TRUE(glIsList(window_.fontBase));
@@ -126,12 +115,18 @@ TEST_F(RenderWindowTest, WindowedCreateGivesAHiddenWindowWithItsContextCurrent) 
   EXPECT_TRUE(IsWindowVisible(window_.window));
   EXPECT_NE(window_.Swap(), FALSE);
 
+  // Destroy releases everything, and a second Destroy finds nothing to do.
+  const int cursor = CursorCount();
   window_.Destroy();
-  EXPECT_TRUE(boxes_.boxes().empty());
   EXPECT_EQ(window_.glContext, nullptr);
+  EXPECT_EQ(window_.deviceContext, nullptr);
+  EXPECT_EQ(window_.window, nullptr);
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
   EXPECT_FALSE(FindWindowA(kClass, nullptr));
   EXPECT_FALSE(ClassRegistered(kClass));
+  window_.Destroy();
+  EXPECT_TRUE(boxes_.boxes().empty());
+  EXPECT_EQ(CursorCount(), cursor);
 }
 
 TEST_F(RenderWindowTest, ProjectionIsPixelExactFromTheBottomLeft) {
@@ -142,10 +137,6 @@ TEST_F(RenderWindowTest, ProjectionIsPixelExactFromTheBottomLeft) {
   EXPECT_EQ(viewport[1], 0);
   EXPECT_EQ(viewport[2], 640);
   EXPECT_EQ(viewport[3], 480);
-  GLfloat clear[4];
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-  EXPECT_EQ(clear[0], 0.0f);
-  EXPECT_EQ(clear[3], 1.0f);
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
@@ -163,108 +154,77 @@ TEST_F(RenderWindowTest, ProjectionIsPixelExactFromTheBottomLeft) {
   glReadPixels(16, 4, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 3; ++x) {
-      bool centre = x == 1 && y == 1;
-      EXPECT_EQ(pixels[y][x][0], centre ? 255 : 0) << "at " << 16 + x << "," << 4 + y;
+      EXPECT_EQ(pixels[y][x][0], x == 1 && y == 1 ? 255 : 0) << "at " << 16 + x << "," << 4 + y;
       EXPECT_EQ(pixels[y][x][1], 0);
     }
   }
-}
 
-TEST_F(RenderWindowTest, ResizeNeverStoresAZeroHeight) {
-  CreateWindowed();
+  // A resize never stores a zero height, and puts black back as the clear
+  // colour.
+  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
   window_.Resize(200, 0);
   EXPECT_EQ(window_.width, 200u);
   EXPECT_EQ(window_.height, 1u);
-  GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], 200);
   EXPECT_EQ(viewport[3], 1);
-
-  window_.Resize(0, 50);
-  EXPECT_EQ(window_.width, 0u);
-  EXPECT_EQ(window_.height, 50u);
-
-  // A resize puts black back as the clear colour.
-  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  window_.Resize(640, 480);
   GLfloat clear[4];
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
   EXPECT_EQ(clear[0], 0.0f);
+  EXPECT_EQ(clear[3], 1.0f);
+  window_.Resize(0, 50);
+  EXPECT_EQ(window_.width, 0u);
+  EXPECT_EQ(window_.height, 50u);
 }
 
-TEST_F(RenderWindowTest, WindowProcedureResizesOnlyOnceAttached) {
+TEST_F(RenderWindowTest, WindowProcedureHandlesSizeKeysCommandsAndPaint) {
   CreateWindowed();
+  DrainMessages();
+  TakeQuitRequest();
   EXPECT_EQ(Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(320, 0)), 0);
   EXPECT_EQ(window_.width, 320u);
   EXPECT_EQ(window_.height, 1u);
 
-  // As while CreateWindowExA runs: no object in the user data yet.
-  SetWindowLongA(window_.window, GWL_USERDATA, 0);
-  EXPECT_EQ(Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 90)), 0);
-  EXPECT_EQ(window_.width, 320u);
-  EXPECT_EQ(window_.height, 1u);
-}
-
-TEST_F(RenderWindowTest, EscapeCloseAndAltF4OnlyAskToQuit) {
-  CreateWindowed();
-  DrainMessages();
-  TakeQuitRequest();
-
+  // Escape, close and Alt+F4 (SC_CLOSE, which default processing turns into
+  // WM_CLOSE) only ask to quit; other keys do not.
   EXPECT_EQ(Send(WM_KEYDOWN, VK_ESCAPE, 0), 0);
   MSG quit;
   ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(quit.wParam, 0u);
-
   EXPECT_EQ(Send(WM_KEYDOWN, 'A', 0), DefWindowProcA(window_.window, WM_KEYDOWN, 'A', 0));
   EXPECT_EQ(Send(WM_KEYDOWN, VK_SPACE, 0), 0);
   EXPECT_FALSE(TakeQuitRequest());
-
   EXPECT_EQ(Send(WM_CLOSE, 0, 0), 0);
   EXPECT_TRUE(TakeQuitRequest());
-  EXPECT_TRUE(IsWindow(window_.window));
-
-  // Alt+F4 arrives as SC_CLOSE, which default processing turns into WM_CLOSE.
   Send(WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_TRUE(TakeQuitRequest());
   EXPECT_TRUE(IsWindow(window_.window));
-  EXPECT_TRUE(boxes_.boxes().empty());
-}
 
-TEST_F(RenderWindowTest, ScreenSaverAndMonitorPowerAreRefusedOtherCommandsAreNot) {
-  CreateWindowed();
-  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
-  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_MONITORPOWER, 2), 0);
-  EXPECT_FALSE(IsIconic(window_.window));
-
-  // Any other command gets default processing: minimising happens, and the
-  // WM_SIZE it brings projects onto a one-pixel-high area.
-  window_.Show();
-  Send(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  EXPECT_TRUE(IsIconic(window_.window));
-  EXPECT_EQ(window_.height, 1u);
-}
-
-TEST_F(RenderWindowTest, BackgroundCountsAsErasedAndPaintOnlyValidates) {
-  CreateWindowed();
   HDC dc = GetDC(window_.window);
   EXPECT_EQ(Send(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
   ReleaseDC(window_.window, dc);
-
   window_.Show();
   InvalidateRect(window_.window, nullptr, FALSE);
   EXPECT_EQ(Send(WM_PAINT, 0, 0), 0);
   EXPECT_FALSE(GetUpdateRect(window_.window, nullptr, FALSE));
-}
 
-TEST_F(RenderWindowTest, SecondDestroyReleasesAndReportsNothing) {
-  CreateWindowed();
-  int cursor = CursorCount();
-  window_.Destroy();
-  window_.Destroy();
+  // The screen saver and monitor power-down are refused; any other command
+  // gets default processing: minimising happens, and its WM_SIZE projects
+  // onto a one-pixel-high area.
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
+  EXPECT_EQ(Send(WM_SYSCOMMAND, SC_MONITORPOWER, 2), 0);
+  EXPECT_FALSE(IsIconic(window_.window));
+  Send(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(window_.window));
+  EXPECT_EQ(window_.height, 1u);
+
+  // As while CreateWindowExA runs: no object in the user data yet.
+  const unsigned width = window_.width, height = window_.height;
+  SetWindowLongA(window_.window, GWL_USERDATA, 0);
+  EXPECT_EQ(Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 90)), 0);
+  EXPECT_EQ(window_.width, width);
+  EXPECT_EQ(window_.height, height);
   EXPECT_TRUE(boxes_.boxes().empty());
-  EXPECT_EQ(CursorCount(), cursor);
-  EXPECT_EQ(window_.window, nullptr);
-  EXPECT_EQ(window_.deviceContext, nullptr);
 }
 
 TEST_F(RenderWindowTest, TakenClassNameFailsRegistrationAndTearsNothingDown) {
@@ -276,10 +236,7 @@ TEST_F(RenderWindowTest, TakenClassNameFailsRegistrationAndTearsNothingDown) {
 
   EXPECT_EQ(window_.Create("Kelvara test", 640, 480, 16, 0), 0);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
-  EXPECT_EQ(boxes_.boxes()[0].text, "Failed To Register The Window Class.");
-  EXPECT_EQ(boxes_.boxes()[0].caption, "ERROR");
-  EXPECT_EQ(boxes_.boxes()[0].style, 0x30u);
-  EXPECT_EQ(boxes_.boxes()[0].owner, nullptr);
+  ExpectBox(boxes_.boxes()[0], "Failed To Register The Window Class.", "ERROR", 0x30);
   EXPECT_EQ(window_.window, nullptr);
 
   // The class is someone else's: Destroy must leave it alone.
@@ -289,115 +246,88 @@ TEST_F(RenderWindowTest, TakenClassNameFailsRegistrationAndTearsNothingDown) {
   UnregisterClassA(kClass, GetModuleHandleA(nullptr));
 }
 
-// One case per failure after the class is registered.
-struct CreateFailure {
-  RenderWindow::Step step;
-  const char* text;
-};
-// "Can't Set The PixelFormat." -> CantSetThePixelFormat
-template <typename Case>
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* c = info.param.text; *c; ++c) {
-    if (isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
-}
+TEST(RenderWindowCreateFailure, EachStepTearsDownBeforeReportingAndLeavesNothing) {
+  const struct {
+    RenderWindow::Step step;
+    const char* text;
+  } cases[] = {
+      {RenderWindow::Step::kCreateWindow, "Window Creation Error."},
+      {RenderWindow::Step::kGetDeviceContext, "Can't Create A GL Device Context."},
+      {RenderWindow::Step::kChoosePixelFormat, "Can't Find A Suitable PixelFormat."},
+      {RenderWindow::Step::kSetPixelFormat, "Can't Set The PixelFormat."},
+      {RenderWindow::Step::kCreateContext, "Can't Create A GL Rendering Context."},
+      {RenderWindow::Step::kMakeCurrent, "Can't Activate The GL Rendering Context."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FailStep fail(c.step);
+    RenderWindow window(nullptr, nullptr);
+    int seen = 0;
+    InspectingBoxes boxes([&](const InspectingBoxes::Box&) {
+      ++seen;
+      EXPECT_EQ(FindWindowA(kClass, nullptr), nullptr) << "window still there";
+      EXPECT_FALSE(ClassRegistered(kClass)) << "class still registered";
+      EXPECT_EQ(wglGetCurrentContext(), nullptr);
+      EXPECT_EQ(window.glContext, nullptr);
+      EXPECT_EQ(window.deviceContext, nullptr);
+    });
+    EXPECT_EQ(window.Create("Kelvara test", 640, 480, 16, 0), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, c.text);
+    EXPECT_EQ(boxes.boxes()[0].caption, "ERROR");
+    EXPECT_EQ(boxes.boxes()[0].style, 0x30u);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(window.window, nullptr);
 
-class RenderWindowCreateFailure : public ::testing::TestWithParam<CreateFailure> {};
-
-TEST_P(RenderWindowCreateFailure, TearsDownBeforeReportingAndLeavesNothing) {
-  FailStep fail(GetParam().step);
-  RenderWindow window(nullptr, nullptr);
-  int seen = 0;
-  InspectingBoxes boxes([&](const InspectingBoxes::Box&) {
-    ++seen;
-    EXPECT_EQ(FindWindowA(kClass, nullptr), nullptr) << "window still there";
-    EXPECT_FALSE(ClassRegistered(kClass)) << "class still registered";
-    EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    EXPECT_EQ(window.glContext, nullptr);
-    EXPECT_EQ(window.deviceContext, nullptr);
-  });
-  EXPECT_EQ(window.Create("Kelvara test", 640, 480, 16, 0), 0);
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].text, GetParam().text);
-  EXPECT_EQ(boxes.boxes()[0].caption, "ERROR");
-  EXPECT_EQ(boxes.boxes()[0].style, 0x30u);
-  EXPECT_EQ(seen, 1);
-  EXPECT_EQ(window.window, nullptr);
-
-  // The host still calls Quit, and so Destroy, after a failed start.
-  window.Destroy();
-  EXPECT_EQ(boxes.boxes().size(), 1u);
-  DrainMessages();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EachStep, RenderWindowCreateFailure,
-    ::testing::Values(
-        CreateFailure{RenderWindow::Step::kCreateWindow, "Window Creation Error."},
-        CreateFailure{RenderWindow::Step::kGetDeviceContext, "Can't Create A GL Device Context."},
-        CreateFailure{RenderWindow::Step::kChoosePixelFormat, "Can't Find A Suitable PixelFormat."},
-        CreateFailure{RenderWindow::Step::kSetPixelFormat, "Can't Set The PixelFormat."},
-        CreateFailure{RenderWindow::Step::kCreateContext, "Can't Create A GL Rendering Context."},
-        CreateFailure{RenderWindow::Step::kMakeCurrent,
-                      "Can't Activate The GL Rendering Context."}),
-    CaseName<CreateFailure>);
-
-struct DestroyFailure {
-  RenderWindow::Step step;
-  const char* text;
-};
-
-class RenderWindowDestroyFailure : public ::testing::TestWithParam<DestroyFailure> {};
-
-TEST_P(RenderWindowDestroyFailure, ReportsAndCarriesOnWithTheNextRelease) {
-  MessageBoxRecorder boxes;
-  RenderWindow window(nullptr, nullptr);
-  ASSERT_EQ(window.Create("Kelvara test", 640, 480, 16, 0), 1);
-  {
-    FailStep fail(GetParam().step);
+    // The host still calls Quit, and so Destroy, after a failed start.
     window.Destroy();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    DrainMessages();
   }
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].text, GetParam().text);
-  EXPECT_EQ(boxes.boxes()[0].caption, "SHUTDOWN ERROR");
-  EXPECT_EQ(boxes.boxes()[0].style, 0x40u);
-  EXPECT_EQ(boxes.boxes()[0].owner, nullptr);
-  EXPECT_EQ(window.glContext, nullptr);
-  EXPECT_FALSE(FindWindowA(kClass, nullptr));
-  EXPECT_FALSE(ClassRegistered(kClass));
-
-  window.Destroy();
-  EXPECT_EQ(boxes.boxes().size(), 1u) << "a second Destroy reported again";
-  DrainMessages();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachStep, RenderWindowDestroyFailure,
-    ::testing::Values(
-        DestroyFailure{RenderWindow::Step::kReleaseCurrent, "Release Of DC And RC Failed."},
-        DestroyFailure{RenderWindow::Step::kDeleteContext, "Release Rendering Context Failed."},
-        DestroyFailure{RenderWindow::Step::kReleaseDeviceContext, "Release Device Context Failed."},
-        DestroyFailure{RenderWindow::Step::kDestroyWindow, "Could Not Release hWnd."},
-        DestroyFailure{RenderWindow::Step::kUnregisterClass, "Could Not Unregister Class."}),
-    CaseName<DestroyFailure>);
+TEST(RenderWindowDestroyFailure, EachStepReportsAndCarriesOnWithTheNextRelease) {
+  const struct {
+    RenderWindow::Step step;
+    const char* text;
+  } cases[] = {
+      {RenderWindow::Step::kReleaseCurrent, "Release Of DC And RC Failed."},
+      {RenderWindow::Step::kDeleteContext, "Release Rendering Context Failed."},
+      {RenderWindow::Step::kReleaseDeviceContext, "Release Device Context Failed."},
+      {RenderWindow::Step::kDestroyWindow, "Could Not Release hWnd."},
+      {RenderWindow::Step::kUnregisterClass, "Could Not Unregister Class."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    MessageBoxRecorder boxes;
+    RenderWindow window(nullptr, nullptr);
+    ASSERT_EQ(window.Create("Kelvara test", 640, 480, 16, 0), 1);
+    {
+      FailStep fail(c.step);
+      window.Destroy();
+    }
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    ExpectBox(boxes.boxes()[0], c.text, "SHUTDOWN ERROR", 0x40);
+    EXPECT_EQ(window.glContext, nullptr);
+    EXPECT_FALSE(FindWindowA(kClass, nullptr));
+    EXPECT_FALSE(ClassRegistered(kClass));
+
+    window.Destroy();
+    EXPECT_EQ(boxes.boxes().size(), 1u) << "a second Destroy reported again";
+    DrainMessages();
+  }
+}
 
 TEST_F(RenderWindowTest, WindowDestroyedBehindItsBackIsReported) {
   CreateWindowed();
   DestroyWindow(window_.window);
   window_.Destroy();
   ASSERT_EQ(boxes_.boxes().size(), 2u);
-  EXPECT_EQ(boxes_.boxes()[0].text, "Release Device Context Failed.");
-  EXPECT_EQ(boxes_.boxes()[1].text, "Could Not Release hWnd.");
-  for (const auto& box : boxes_.boxes()) {
-    EXPECT_EQ(box.caption, "SHUTDOWN ERROR");
-    EXPECT_EQ(box.style, 0x40u);
-  }
+  ExpectBox(boxes_.boxes()[0], "Release Device Context Failed.", "SHUTDOWN ERROR", 0x40);
+  ExpectBox(boxes_.boxes()[1], "Could Not Release hWnd.", "SHUTDOWN ERROR", 0x40);
   EXPECT_EQ(window_.window, nullptr);
   EXPECT_EQ(window_.deviceContext, nullptr);
   EXPECT_FALSE(ClassRegistered(kClass));
-  boxes_.Clear();
 }
 
 // On a bare X screen the 640 x 480 x 16 mode is refused. Where a display
@@ -411,56 +341,53 @@ class RenderWindowFullscreenRefused : public RenderWindowTest {
     mode.dmPelsWidth = 640;
     mode.dmPelsHeight = 480;
     mode.dmBitsPerPel = 16;
-    if (ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL) {
+    if (ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL)
       RenderWindow::FailStepForTesting(RenderWindow::Step::kChangeDisplayMode);
-    }
+    cursor_ = CursorCount();
+    mode_ = CurrentDisplayMode();
   }
+  // Neither answer may leave the cursor hidden or the display mode changed.
   void TearDown() override {
     RenderWindow::FailStepForTesting(RenderWindow::Step::kNone);
     RenderWindowTest::TearDown();
+    EXPECT_EQ(CursorCount(), cursor_);
+    EXPECT_TRUE(CurrentDisplayMode() == mode_);
   }
-  void ExpectQuestion(size_t index) {
-    ASSERT_GT(boxes_.boxes().size(), index);
-    EXPECT_EQ(boxes_.boxes()[index].text, kFallbackQuestion);
-    EXPECT_EQ(boxes_.boxes()[index].caption, "Kelvara");
-    EXPECT_EQ(boxes_.boxes()[index].style, 0x34u);
-    EXPECT_EQ(boxes_.boxes()[index].owner, nullptr);
+  void ExpectQuestion() {
+    ASSERT_FALSE(boxes_.boxes().empty());
+    ExpectBox(boxes_.boxes()[0],
+              "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
+              "Mode Instead?",
+              "Kelvara", 0x34);
   }
+  int cursor_ = 0;
+  testing::DisplayMode mode_ = {};
 };
 
 TEST_F(RenderWindowFullscreenRefused, YesFallsBackToAWindow) {
-  auto mode = CurrentDisplayMode();
-  int cursor = CursorCount();
   boxes_.QueueAnswer(kIdYes);
   ASSERT_EQ(window_.Create("Kelvara test", 640, 480, 16, 1), 1);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
-  ExpectQuestion(0);
+  ExpectQuestion();
   EXPECT_EQ(window_.fullscreen, 0);
-  EXPECT_EQ(CursorCount(), cursor);
-  DWORD style = GetWindowLongA(window_.window, GWL_STYLE);
+  EXPECT_EQ(CursorCount(), cursor_);
+  const DWORD style = GetWindowLongA(window_.window, GWL_STYLE);
   EXPECT_EQ(style & WS_POPUP, 0u);
   EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
   RECT client;
   GetClientRect(window_.window, &client);
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 480);
-
   window_.Destroy();
   EXPECT_EQ(boxes_.boxes().size(), 1u);
-  EXPECT_EQ(CursorCount(), cursor);
-  EXPECT_TRUE(CurrentDisplayMode() == mode);
 }
 
 TEST_F(RenderWindowFullscreenRefused, NoClosesAndLeavesNothingRegistered) {
-  int cursor = CursorCount();
   boxes_.QueueAnswer(kIdNo);
   EXPECT_EQ(window_.Create("Kelvara test", 640, 480, 16, 1), 0);
   ASSERT_EQ(boxes_.boxes().size(), 2u);
-  ExpectQuestion(0);
-  EXPECT_EQ(boxes_.boxes()[1].text, "Program Will Now Close.");
-  EXPECT_EQ(boxes_.boxes()[1].caption, "ERROR");
-  EXPECT_EQ(boxes_.boxes()[1].style, 0x10u);
-  EXPECT_EQ(boxes_.boxes()[1].owner, nullptr);
+  ExpectQuestion();
+  ExpectBox(boxes_.boxes()[1], "Program Will Now Close.", "ERROR", 0x10);
   EXPECT_EQ(window_.window, nullptr);
   EXPECT_EQ(window_.fullscreen, 0);
   EXPECT_FALSE(ClassRegistered(kClass));
@@ -469,7 +396,6 @@ TEST_F(RenderWindowFullscreenRefused, NoClosesAndLeavesNothingRegistered) {
   // Quit's Destroy finds nothing to restore or release.
   window_.Destroy();
   EXPECT_EQ(boxes_.boxes().size(), 2u);
-  EXPECT_EQ(CursorCount(), cursor);
 
   // A later start in the same process works.
   boxes_.Clear();

@@ -2,8 +2,8 @@
 // frame, rule and field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -14,13 +14,7 @@ constexpr int kWidth = 290;
 constexpr int kHeight = 98;
 constexpr int kStride = 148;
 constexpr uint32_t kPixelOffset = 14 + 40 + 16 * 4;
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8;
-}
+constexpr uint32_t kBlack = 0x000000, kLightGrey = 0xc0c0c0, kMidGrey = 0x808080, kWhite = 0xffffff;
 
 class SplashPicture : public ::testing::Test {
  protected:
@@ -30,10 +24,16 @@ class SplashPicture : public ::testing::Test {
     bytes_.assign(std::istreambuf_iterator<char>(file), {});
     ASSERT_EQ(bytes_.size(), kPixelOffset + kStride * kHeight);
   }
-  // Palette index at (x, y), y counted from the top.
-  int At(int x, int y) const {
-    uint8_t pair = bytes_[kPixelOffset + (kHeight - 1 - y) * kStride + x / 2];
-    return x % 2 == 0 ? pair >> 4 : pair & 0x0f;
+  uint32_t U32(size_t at) const {
+    return bytes_[at] | bytes_[at + 1] << 8 | bytes_[at + 2] << 16 |
+           static_cast<uint32_t>(bytes_[at + 3]) << 24;
+  }
+  uint16_t U16(size_t at) const { return static_cast<uint16_t>(bytes_[at] | bytes_[at + 1] << 8); }
+  // Colour (0xRRGGBB, through the colour table) at (x, y), y from the top.
+  uint32_t At(int x, int y) const {
+    const uint8_t pair = bytes_[kPixelOffset + (kHeight - 1 - y) * kStride + x / 2];
+    const size_t entry = 54 + 4 * (x % 2 == 0 ? pair >> 4 : pair & 0x0f);  // blue, green, red
+    return bytes_[entry + 2] << 16 | bytes_[entry + 1] << 8 | bytes_[entry];
   }
   std::vector<uint8_t> bytes_;
 };
@@ -41,52 +41,41 @@ class SplashPicture : public ::testing::Test {
 TEST_F(SplashPicture, HeadersDescribeA4BitBottomUpPicture) {
   EXPECT_EQ(bytes_[0], 'B');
   EXPECT_EQ(bytes_[1], 'M');
-  EXPECT_EQ(U32(bytes_, 2), bytes_.size());
-  EXPECT_EQ(U32(bytes_, 10), kPixelOffset);
-  EXPECT_EQ(U32(bytes_, 14), 40u);  // BITMAPINFOHEADER
-  EXPECT_EQ(static_cast<int32_t>(U32(bytes_, 18)), kWidth);
-  EXPECT_EQ(static_cast<int32_t>(U32(bytes_, 22)), kHeight);  // positive: bottom-up
-  EXPECT_EQ(U16(bytes_, 26), 1);                              // planes
-  EXPECT_EQ(U16(bytes_, 28), 4);                              // bits per pixel
-  EXPECT_EQ(U32(bytes_, 30), 0u);                             // BI_RGB, uncompressed
-  EXPECT_EQ(U32(bytes_, 34), static_cast<uint32_t>(kStride * kHeight));
-  uint32_t used = U32(bytes_, 46);
-  EXPECT_TRUE(used == 0 || used == 16);
-}
-
-TEST_F(SplashPicture, PaletteIsTheStandardSixteenColours) {
-  const uint8_t expected[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                   {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                   {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                   {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-  for (int i = 0; i < 16; ++i) {
-    size_t at = 54 + 4 * i;  // stored blue, green, red, reserved
-    EXPECT_EQ(bytes_[at + 2], expected[i][0]) << "entry " << i;
-    EXPECT_EQ(bytes_[at + 1], expected[i][1]) << "entry " << i;
-    EXPECT_EQ(bytes_[at + 0], expected[i][2]) << "entry " << i;
-    EXPECT_EQ(bytes_[at + 3], 0) << "entry " << i;
-  }
+  EXPECT_EQ(U32(2), bytes_.size());
+  EXPECT_EQ(U32(10), kPixelOffset);
+  EXPECT_EQ(U32(14), 40u);  // BITMAPINFOHEADER
+  EXPECT_EQ(static_cast<int32_t>(U32(18)), kWidth);
+  EXPECT_EQ(static_cast<int32_t>(U32(22)), kHeight);  // positive: bottom-up
+  EXPECT_EQ(U16(26), 1);                              // planes
+  EXPECT_EQ(U16(28), 4);                              // bits per pixel
+  EXPECT_EQ(U32(30), 0u);                             // BI_RGB, uncompressed
+  EXPECT_EQ(U32(34), static_cast<uint32_t>(kStride * kHeight));
+  EXPECT_TRUE(U32(46) == 0 || U32(46) == 16);
+  // The standard 16-colour table, stored blue, green, red, reserved.
+  const uint32_t standard[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                 0x008080, 0xc0c0c0, 0x808080, 0xff0000, 0x00ff00, 0xffff00,
+                                 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(U32(54 + 4 * i), standard[i]) << "entry " << i;
 }
 
 TEST_F(SplashPicture, FrameRuleAndFieldAreWhereTheyBelong) {
-  constexpr int kBlack = 0, kLightGrey = 7, kMidGrey = 8, kWhite = 15;
   for (int x = 0; x < kWidth; ++x) {
     EXPECT_EQ(At(x, 0), kBlack);
     EXPECT_EQ(At(x, kHeight - 1), kBlack);
+    if (x == 0 || x == kWidth - 1) continue;
+    EXPECT_EQ(At(x, 1), kLightGrey);
+    EXPECT_EQ(At(x, kHeight - 2), kLightGrey);
+    if (x > 1 && x < kWidth - 2) {
+      EXPECT_EQ(At(x, 32), kWhite) << x;
+    }
   }
   for (int y = 0; y < kHeight; ++y) {
     EXPECT_EQ(At(0, y), kBlack);
     EXPECT_EQ(At(kWidth - 1, y), kBlack);
-  }
-  for (int x = 1; x < kWidth - 1; ++x) {
-    EXPECT_EQ(At(x, 1), kLightGrey);
-    EXPECT_EQ(At(x, kHeight - 2), kLightGrey);
-  }
-  for (int y = 1; y < kHeight - 1; ++y) {
+    if (y == 0 || y == kHeight - 1) continue;
     EXPECT_EQ(At(1, y), kLightGrey);
     EXPECT_EQ(At(kWidth - 2, y), kLightGrey);
   }
-  for (int x = 2; x < kWidth - 2; ++x) EXPECT_EQ(At(x, 32), kWhite) << x;
 
   // Only grey and white inside; the title's ink starts near (6, 6) and the
   // caption's ink ends near 6 from the right and 4 from the bottom.
@@ -94,7 +83,7 @@ TEST_F(SplashPicture, FrameRuleAndFieldAreWhereTheyBelong) {
   int field = 0;
   for (int y = 2; y < kHeight - 2; ++y) {
     for (int x = 2; x < kWidth - 2; ++x) {
-      int c = At(x, y);
+      const uint32_t c = At(x, y);
       ASSERT_TRUE(c == kMidGrey || c == kWhite) << x << "," << y;
       if (c == kMidGrey) ++field;
       if (c != kWhite || y == 32) continue;

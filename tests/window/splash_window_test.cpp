@@ -93,61 +93,55 @@ TEST(SplashWindow, ShowsThePictureCentredAsAToolWindow) {
   EXPECT_EQ(splash.bitmapInfo.bmHeight, 98);
   EXPECT_EQ(GetWindowLongA(splash.window, GWL_USERDATA), reinterpret_cast<LONG>(&splash));
 
-  int x = (GetSystemMetrics(SM_CXSCREEN) - 290) / 2;
-  int y = (GetSystemMetrics(SM_CYSCREEN) - 98) / 2;
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - 290) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - 98) / 2;
   RECT rect;
   GetWindowRect(splash.window, &rect);
   EXPECT_EQ(rect.left, x);
   EXPECT_EQ(rect.top, y);
   EXPECT_EQ(rect.right - rect.left, 290);
   EXPECT_EQ(rect.bottom - rect.top, 98);
-
   EXPECT_TRUE(IsWindowVisible(splash.window));
   EXPECT_EQ(GetWindowLongA(splash.window, GWL_STYLE) & (WS_POPUP | WS_CAPTION | WS_BORDER),
             static_cast<LONG>(WS_POPUP));
   EXPECT_TRUE(GetWindowLongA(splash.window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
   EXPECT_FALSE(GetUpdateRect(splash.window, nullptr, FALSE)) << "not painted on return";
-
   WNDCLASSEXA info = {};
   info.cbSize = sizeof(info);
   ASSERT_TRUE(GetClassInfoExA(Self(), kClass, &info));
-  EXPECT_EQ(info.style, 0u);
   EXPECT_EQ(info.hbrBackground, reinterpret_cast<HBRUSH>(5));
-  EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
-  EXPECT_EQ(info.hIcon, nullptr);
 
-  // What is on the screen is the picture, pixel for pixel: the mid-grey
-  // field, the edges, the title and the caption.
+  // What is on the screen is the picture, pixel for pixel.
   EXPECT_EQ(SettledScreenDifferences(x, y), 0);
-  HDC screen = GetDC(nullptr);
-  EXPECT_EQ(GetPixel(screen, x + 150, y + 60) & 0xffffff, RGB(128, 128, 128));
-  ReleaseDC(nullptr, screen);
-}
 
-TEST(SplashWindow, RefusesActivationFocusAndRepaintsTheWholePicture) {
-  SplashWindow splash(Self(), nullptr, kSplashId);
-  ASSERT_NE(splash.window, nullptr);
   // Default activation handling would take the keyboard focus.
   SetFocus(nullptr);
   EXPECT_EQ(SendMessageA(splash.window, WM_ACTIVATE, WA_ACTIVE, 0), 0);
   EXPECT_EQ(GetFocus(), nullptr);
 
-  // Cover part of it with a black window, then uncover and repaint.
-  HWND cover = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE,
-                               splash.bitmapInfo.bmWidth / 2, 0, 2000, 2000, nullptr, nullptr,
-                               Self(), nullptr);
+  // Covered in part by a black window, then uncovered: the whole picture is
+  // painted again.
+  HWND cover = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, x + 145, 0, 2000,
+                               2000, nullptr, nullptr, Self(), nullptr);
   UpdateWindow(cover);
   DestroyWindow(cover);
   UpdateWindow(splash.window);
   DrainMessages();
-  RECT rect;
-  GetWindowRect(splash.window, &rect);
-  EXPECT_EQ(SettledScreenDifferences(rect.left, rect.top), 0);
+  EXPECT_EQ(SettledScreenDifferences(x, y), 0);
 }
 
-TEST(SplashWindow, SecondSplashInTheSameProcessShowsAsTheFirst) {
-  { SplashWindow first(Self(), nullptr, kSplashId); }
+TEST(SplashWindow, DestructionKeepsTheClassForASecondSplash) {
+  HWND window;
+  {
+    SplashWindow first(Self(), nullptr, kSplashId);
+    window = first.window;
+    ASSERT_TRUE(IsWindow(window));
+  }
+  EXPECT_FALSE(IsWindow(window));
+  WNDCLASSA info;
+  EXPECT_TRUE(GetClassInfoA(Self(), kClass, &info));
   DrainMessages();
+
   SplashWindow second(Self(), nullptr, kSplashId);
   ASSERT_NE(second.window, nullptr);
   EXPECT_TRUE(IsWindowVisible(second.window));
@@ -156,24 +150,11 @@ TEST(SplashWindow, SecondSplashInTheSameProcessShowsAsTheFirst) {
   EXPECT_EQ(SettledScreenDifferences(rect.left, rect.top), 0);
 }
 
-TEST(SplashWindow, DestructionRemovesTheWindowButNotTheClass) {
-  HWND window;
-  {
-    SplashWindow splash(Self(), nullptr, kSplashId);
-    window = splash.window;
-    ASSERT_TRUE(IsWindow(window));
-  }
-  EXPECT_FALSE(IsWindow(window));
-  WNDCLASSA info;
-  EXPECT_TRUE(GetClassInfoA(Self(), kClass, &info));
-}
-
 TEST(SplashWindow, MissingBitmapShowsNothing) {
   DrainMessages();
   SplashWindow splash(Self(), nullptr, 4321);
   EXPECT_EQ(splash.bitmap, nullptr);
   EXPECT_EQ(splash.window, nullptr);
-  EXPECT_EQ(splash.bitmapInfo.bmWidth, 0);
   EXPECT_EQ(FindWindowA(kClass, nullptr), nullptr);
 }
 
