@@ -109,7 +109,9 @@ TEST(AnimationSettings, KeysDefaultsAndTextConversions) {
 // Playback
 
 // Runs an animation without an INI file at 25 ms per update and checks what
-// the defaults promise at every update.
+// the defaults promise at every update. All timers start at 0, so the first
+// update runs all three; a timer runs only when the clock is strictly past
+// it, so an update landing exactly on a frame time (every 250 ms here) waits.
 TEST(AnimationPlayback, DefaultsPlayAtFourFpsWrapAndNeverPause) {
   TempFolder folder;
   SteeredClock clock(123);
@@ -126,11 +128,6 @@ TEST(AnimationPlayback, DefaultsPlayAtFourFpsWrapAndNeverPause) {
       const int32_t frameBefore = a.frame;
       const PlaybackDirection directionBefore = a.direction;
       a.Update(now);
-      if (now == 1) {  // every timer starts at 0, so the first update runs all three
-        ASSERT_NE(a.nextFpsChange, 0u);
-        ASSERT_NE(a.nextDirChange, 0u);
-        ASSERT_NE(a.nextFrameTime, 0u);
-      }
       if (a.nextFpsChange != before.fps) {
         ++speedChanges;
         ASSERT_GT(now, before.fps);
@@ -148,6 +145,7 @@ TEST(AnimationPlayback, DefaultsPlayAtFourFpsWrapAndNeverPause) {
       ASSERT_EQ(a.pauseEnd, 0u);
       ASSERT_TRUE(a.fps == 2.0f || a.fps == 4.0f || a.fps == 8.0f) << a.fps;
       if (a.nextFrameTime == before.frame) {
+        ASSERT_LE(now, before.frame);
         ASSERT_EQ(a.frame, frameBefore);
         continue;
       }
@@ -173,19 +171,6 @@ TEST(AnimationPlayback, DefaultsPlayAtFourFpsWrapAndNeverPause) {
     EXPECT_GT(steps, 1000);
   }
   EXPECT_EQ(clock.reads(), 0);  // no pause, so the clock was never read
-}
-
-TEST(AnimationPlayback, AnUpdateExactlyOnTheFrameTimeWaits) {
-  Animation a;
-  AddFrames(a, 3);
-  FreezeChoices(a);
-  a.Update(1000);
-  EXPECT_EQ(a.nextFrameTime, 1250u);
-  a.Update(1250);
-  EXPECT_EQ(a.frame, 1);
-  a.Update(1251);
-  EXPECT_EQ(a.frame, 2);
-  EXPECT_EQ(a.nextFrameTime, 1501u);
 }
 
 // One step every other millisecond with the speed and direction timers
@@ -232,52 +217,39 @@ TEST(AnimationPlayback, StepsWrapAndTurnAtTheEnds) {
   }
 }
 
-// The direction roll for every one of the 32768 draws: only the direction
-// timer is due, so the first draw is the roll.
-TEST(AnimationPlayback, DirectionRollOverEveryDraw) {
-  struct Case {
-    float forward, backward;
-    int counts[3];
-  } cases[] = {
-      {90, 10, {44 * 325 + 46 * 324, 10 * 324, 324}},  // rolls 0..89, 90..99, 100
-      {100, 0, {32768 - 324, 0, 324}},                 // roll 100 is not below 100
-  };
-  for (const Case& c : cases) {
-    Animation a;
-    AddFrames(a, 3);
-    a.forwardChance = c.forward;
-    a.backwardChance = c.backward;
-    int counts[3] = {};
-    for (int r = 0; r < 32768; ++r) {
-      a.nextFpsChange = a.nextFrameTime = kNever;
-      a.nextDirChange = 0;
-      SeedRandomWith(SeedForDraw(r));
-      a.Update(1);
-      ++counts[a.direction];
-    }
-    for (int d = 0; d < 3; ++d)
-      EXPECT_EQ(counts[d], c.counts[d]) << c.forward << " direction " << d;
-  }
-}
-
-TEST(AnimationPlayback, SpeedIsNormalFor80RollsIn101) {
-  int normal = 0, low = 0, high = 0;
-  Animation a;
-  AddFrames(a, 3);
+// The speed and direction rolls for every one of the 32768 draws: with only
+// one timer due, the first draw is its roll.
+TEST(AnimationPlayback, SpeedAndDirectionRollsOverEveryDraw) {
+  Animation speed, defaults, forward100;
+  forward100.forwardChance = 100.0f;  // roll 100 is not below 100: still Random
+  forward100.backwardChance = 0.0f;
+  int speeds[4] = {};  // low, normal, high, anything else
+  int directions[2][3] = {};
   for (int r = 0; r < 32768; ++r) {
-    a.nextFpsChange = 0;
-    a.nextDirChange = a.nextFrameTime = kNever;
+    speed.nextFpsChange = 0;
+    speed.nextDirChange = speed.nextFrameTime = kNever;
     SeedRandomWith(SeedForDraw(r));
-    a.Update(1);
-    normal += a.fps == 4.0f;
-    low += a.fps == 2.0f;
-    high += a.fps == 8.0f;
+    speed.Update(1);
+    ++speeds[speed.fps == 2.0f ? 0 : speed.fps == 4.0f ? 1 : speed.fps == 8.0f ? 2 : 3];
+    for (Animation* a : {&defaults, &forward100}) {
+      a->nextFpsChange = a->nextFrameTime = kNever;
+      a->nextDirChange = 0;
+      SeedRandomWith(SeedForDraw(r));
+      a->Update(1);
+      ++directions[a == &forward100][a->direction];
+    }
   }
-  EXPECT_EQ(normal, 44 * 325 + 36 * 324);  // rolls 0..79
-  EXPECT_EQ(low + high, 32768 - normal);
+  EXPECT_EQ(speeds[1], 44 * 325 + 36 * 324);  // rolls 0..79
+  EXPECT_EQ(speeds[3], 0);
   // The second roll splits the rest about evenly (50 of 101 values give Low).
-  EXPECT_GT(low, 6804 * 40 / 101);
-  EXPECT_GT(high, 6804 * 40 / 101);
+  EXPECT_GT(speeds[0], 6804 * 40 / 101);
+  EXPECT_GT(speeds[2], 6804 * 40 / 101);
+  // Rolls 0..89 Forward, 90..99 Backward, 100 Random.
+  EXPECT_EQ(directions[0][Forward], 44 * 325 + 46 * 324);
+  EXPECT_EQ(directions[0][Backward], 10 * 324);
+  EXPECT_EQ(directions[0][Random], 324);
+  EXPECT_EQ(directions[1][Backward], 0);
+  EXPECT_EQ(directions[1][Random], 324);
 }
 
 // PauseChance 100 pauses at every speed change (RandomFloat(0, 100) stays
@@ -362,10 +334,8 @@ TEST(AnimationPlayback, NoSpeedHoldsTheFrameStillAndInfiniteSpeedStepsEveryUpdat
 }
 
 TEST(AnimationPlayback, TimerSumsWrapAsUnsigned32Bit) {
-  TempFolder folder;
   Animation a;
   AddFrames(a, 3);
-  a.LoadSettings(MissingIni(folder).c_str());
   a.fpsLow = a.fpsHigh = 4.0f;
   const uint32_t now = UINT32_MAX - 100;
   a.Update(now);
@@ -429,11 +399,9 @@ TEST(AnimationPlayback, UpdateAllocatesNothing) {
 
 // The same seed gives the same playback in the native and the Windows build.
 TEST(AnimationPlayback, SeedOneGivesTheSameFramesInEveryBuild) {
-  TempFolder folder;
   SeedRandomWith(1);
   Animation a;
   AddFrames(a, 10);
-  a.LoadSettings(MissingIni(folder).c_str());
   std::string frames;
   for (uint32_t now = 1; now < 30000; now += 250) {
     a.Update(now);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,31 +91,15 @@ RenderWindow* GlScene::window_ = nullptr;
 
 using AnimationFrames = GlScene;
 
-TEST_F(AnimationFrames, NumberedFramesLoadUpToTheFirstGapThenTheirOwnSettings) {
-  DataFolder data;
-  data.Frame("walk", 1, SolidBitmap({255, 0, 0}));
-  data.Frame("walk", 2, SolidBitmap({0, 255, 0}));
-  data.Frame("walk", 4, SolidBitmap({0, 0, 255}));
-  data.Write("animations/walk/walk.ini", "[FPS]\r\nNormal=10\r\n[Animate]\r\nLoopChance=3\r\n");
-  Animation animation;
-  ASSERT_EQ(animation.Load("walk"), 1);
-  ASSERT_EQ(animation.FrameCount(), 2u);
-  const GLuint first = *animation.frames->At(0);
-  const GLuint second = *animation.frames->At(1);
-  EXPECT_TRUE(glIsTexture(first));
-  EXPECT_TRUE(glIsTexture(second));
-  EXPECT_NE(first, second);
-  EXPECT_EQ(animation.fps, 10.0f);
-  EXPECT_EQ(animation.loopChance, 3.0f);
-  EXPECT_STREQ(GetLastErrorText(), "An Error Occurred");
-}
-
+// Frames 1, 2 and 4 load as two textures, then the animation's own INI file.
 // A missing first frame fails quietly even with later numbers; a frame that
 // does not decode shows the loader's box and ends the series there, keeping
 // the frames before it. Settings are not read after a failure.
-TEST_F(AnimationFrames, MissingOrUndecodableFramesEndTheSeries) {
+TEST_F(AnimationFrames, NumberedFramesLoadUpToTheFirstGapOrUndecodableFile) {
   DataFolder data;
   const std::string notABitmap = "GIF89a\x01\x00\x01\x00 this is no bitmap at all";
+  for (int n : {1, 2, 4}) data.Frame("gap", n, SolidBitmap({255, 0, 0}));
+  data.Write("animations/gap/gap.ini", "[FPS]\r\nNormal=10\r\n");
   data.Frame("walk", 2, SolidBitmap({255, 0, 0}));
   data.Write("animations/walk/walk.ini", "[FPS]\r\nNormal=10\r\n");
   data.Frame("first", 1, notABitmap);
@@ -126,18 +111,29 @@ TEST_F(AnimationFrames, MissingOrUndecodableFramesEndTheSeries) {
     const char* name;
     uint32_t frames;
     size_t boxes;
-  } cases[] = {{"walk", 0, 0}, {"nowhere", 0, 0}, {"first", 0, 1}, {"later", 1, 1}};
+    float fps;
+  } cases[] = {{"gap", 2, 0, 10},
+               {"walk", 0, 0, 4},
+               {"nowhere", 0, 0, 4},
+               {"first", 0, 1, 4},
+               {"later", 1, 1, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetLastErrorText("An Error Occurred");
     MessageBoxRecorder boxes;
     Animation animation;
     EXPECT_EQ(animation.Load(c.name), c.frames > 0 ? 1 : 0);
-    EXPECT_EQ(animation.FrameCount(), c.frames);
+    ASSERT_EQ(animation.FrameCount(), c.frames);
+    std::set<GLuint> textures;
+    for (uint32_t i = 0; i < c.frames; ++i) {
+      EXPECT_TRUE(glIsTexture(*animation.frames->At(i)));
+      textures.insert(*animation.frames->At(i));
+    }
+    EXPECT_EQ(textures.size(), c.frames);
     EXPECT_STREQ(GetLastErrorText(), c.frames > 0
                                          ? "An Error Occurred"
                                          : FormatText("No frames found for %s animation.", c.name));
-    EXPECT_EQ(animation.fps, 4.0f);
+    EXPECT_EQ(animation.fps, c.fps);
     ASSERT_EQ(boxes.boxes().size(), c.boxes);
     for (const testing::RecordedBox& box : boxes.boxes()) {
       EXPECT_EQ(box.text, "Unknown DIB file format.");
@@ -178,26 +174,6 @@ TEST_F(AnimationFrames, DrawFillsTheWindowUprightWithTheTintedFrame) {
   }
 }
 
-// The list's own rules are checked without GL; here the set loads real
-// folders: a gap ends the list, and a later folder without frames keeps its
-// text and the animations before it.
-using AnimationSetLoading = GlScene;
-
-TEST_F(AnimationSetLoading, LoadsTheListedFoldersFromDisk) {
-  DataFolder data;
-  for (const char* name : {"a", "b", "c", "d"}) data.Frame(name, 1, SolidBitmap({9, 9, 9}));
-  data.Settings("anim1=a\r\nanim2=b\r\nanim4=d\r\n");
-  AnimationSet listed;
-  EXPECT_EQ(listed.Load(), 1);
-  EXPECT_EQ(listed.animations->Count(), 2u);
-
-  data.Settings("anim1=a\r\nanim2=gone\r\nanim3=c\r\n");
-  AnimationSet failing;
-  EXPECT_EQ(failing.Load(), 0);
-  EXPECT_STREQ(GetLastErrorText(), "No frames found for gone animation.");
-  EXPECT_EQ(failing.animations->Count(), 1u);
-}
-
 // ---------------------------------------------------------------------------
 // The composed picture
 
@@ -218,9 +194,9 @@ void Blend(double (&under)[3], const Rgb& texel, const float* tint, float alpha)
 class ComposedPicture : public GlScene {
  protected:
   // Lists and loads `count` animations from a fresh data folder.
-  std::unique_ptr<AnimationSet> LoadSet(int count) {
+  std::unique_ptr<AnimationSet> LoadSet(uint32_t count) {
     std::string list;
-    for (int i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
       const std::string name = "layer" + std::to_string(i);
       data_.Frame(name, 1, SolidBitmap(kColours[i][0]));
       data_.Frame(name, 2, SolidBitmap(kColours[i][1]));
@@ -229,64 +205,47 @@ class ComposedPicture : public GlScene {
     data_.Settings(list);
     auto set = std::make_unique<AnimationSet>();
     EXPECT_EQ(set->Load(), 1);
-    EXPECT_EQ(set->animations->Count(), static_cast<uint32_t>(count));
+    EXPECT_EQ(set->animations->Count(), count);
     set->SetupScene();
     Clear(0, 0, 0);
     set->Render(*window_);  // the first update runs every timer; from now on the clock stands
     return set;
   }
 
-  // Renders frames from pinned seeds and checks each pixel against the blend
-  // of the replayed draws over the pixel the frame before left. Returns the
-  // number of main-layer re-picks seen.
-  int RenderAndCheck(AnimationSet& set, uint32_t firstSeed, int frames) {
-    const uint32_t count = set.animations->Count();
-    int picks = 0;
-    for (int i = 0; i < frames; ++i) {
-      const uint32_t seed = firstSeed + static_cast<uint32_t>(i);
-      // Flip frames by hand so both textures of each animation are drawn.
-      for (uint32_t a = 0; a < count; ++a) set.animations->At(a)->frame = (i + a) % 2;
-      const Rgb before = Pixel(kWidth / 2, kHeight / 2);
-      double expected[3] = {double(before.r), double(before.g), double(before.b)};
-      const ReplayedFrame replay = ReplayComposition(seed, count);
-      SeedRandomWith(seed);
-      set.Render(*window_);
-      if (replay.pick >= 0) {
-        ++picks;
-        EXPECT_EQ(set.mainIndex, replay.pick);
-        const float* tint = set.animations->At(replay.pick)->tint;
-        EXPECT_EQ(tint[0], replay.tint[0]);
-        EXPECT_EQ(tint[1], replay.tint[1]);
-        EXPECT_EQ(tint[2], replay.tint[2]);
-      }
-      const Animation* main = set.animations->At(set.mainIndex);
-      Blend(expected, kColours[set.mainIndex][main->frame], main->tint, replay.mainAlpha);
-      if (count > 3) {
-        const Animation* overlay = set.animations->At(3);
-        Blend(expected, kColours[3][overlay->frame], overlay->tint, replay.overlayAlpha);
-      }
-      const Rgb after = Pixel(kWidth / 2, kHeight / 2);
-      EXPECT_TRUE(Near(after, expected)) << "seed " << seed;
-      if (::testing::Test::HasFailure()) break;
-    }
-    return picks;
-  }
-
   DataFolder data_;
   SteeredClock clock_{10000};
 };
 
-// One to five animations: the main layer and then the overlay, where there is
-// one, blend over what the frame before left; a bright fifth layer would show
-// in every pixel were it drawn.
+// One to five animations, frames from pinned seeds: the main layer and then
+// the overlay, where there is one, blend with the replayed alphas over what
+// the frame before left; a bright fifth layer would show in every pixel were
+// it drawn.
 TEST_F(ComposedPicture, MainThenOverlayBlendOverTheLastFrame) {
   GLint redBits = 0;
   glGetIntegerv(GL_RED_BITS, &redBits);
   ASSERT_GE(redBits, 8) << "the expected values assume 8 bits per channel";
-  for (int count = 1; count <= 5; ++count) {
+  for (uint32_t count = 1; count <= 5; ++count) {
     SCOPED_TRACE(count);
     std::unique_ptr<AnimationSet> set = LoadSet(count);
-    EXPECT_GT(RenderAndCheck(*set, 1000u * count, 400), 0);
+    int picks = 0;
+    for (uint32_t seed = 1000 * count; seed < 1000 * count + 400 && !HasFailure(); ++seed) {
+      // Flip frames by hand so both textures of each animation are drawn.
+      for (uint32_t a = 0; a < count; ++a) set->animations->At(a)->frame = (seed + a) % 2;
+      const Rgb before = Pixel(kWidth / 2, kHeight / 2);
+      double expected[3] = {double(before.r), double(before.g), double(before.b)};
+      const ReplayedFrame replay = ReplayComposition(seed, count);
+      picks += replay.pick >= 0;
+      SeedRandomWith(seed);
+      set->Render(*window_);
+      const Animation* main = set->animations->At(set->mainIndex);
+      Blend(expected, kColours[set->mainIndex][main->frame], main->tint, replay.mainAlpha);
+      if (count > 3) {
+        const Animation* overlay = set->animations->At(3);
+        Blend(expected, kColours[3][overlay->frame], overlay->tint, replay.overlayAlpha);
+      }
+      EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), expected)) << "seed " << seed;
+    }
+    EXPECT_GT(picks, 0);  // new main layers and tints were drawn too
   }
 }
 

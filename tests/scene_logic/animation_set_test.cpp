@@ -170,23 +170,9 @@ TEST_F(AnimationSetCompose, DrawsTheReplayedLayersAlphasAndTints) {
   }
 }
 
-TEST_F(AnimationSetCompose, EveryAnimationAdvancesEachFrameOnOneClockReading) {
-  std::unique_ptr<AnimationSet> set = NewSet(5);
-  for (int i = 0; i < 50; ++i) {
-    clock_.Advance(600);  // beyond a frame even at the low speed of 2 per second
-    const int reads = clock_.reads();
-    set->Compose();
-    EXPECT_EQ(clock_.reads() - reads, 1);
-    for (uint32_t a = 0; a < 5; ++a) {
-      const Animation& animation = *set->animations->At(a);
-      ASSERT_EQ(animation.nextFrameTime,
-                clock_.now() + static_cast<uint32_t>(1000.0 / animation.fps))
-          << a;
-    }
-  }
-}
-
-TEST_F(AnimationSetCompose, AllocatesNothing) {
+// Five animations: every one advances on every frame, from one clock reading,
+// and nothing is allocated.
+TEST_F(AnimationSetCompose, EveryAnimationAdvancesEachFrameOnOneClockReadingWithoutAllocating) {
   {
     // The counter itself sees both kinds of allocation.
     testing::AllocationWatch probe;
@@ -199,8 +185,15 @@ TEST_F(AnimationSetCompose, AllocatesNothing) {
   std::unique_ptr<AnimationSet> set = NewSet(5);
   testing::AllocationWatch watch;
   for (int i = 0; i < 2000; ++i) {
-    clock_.Advance(10);
+    clock_.Advance(600);  // beyond a frame even at the low speed of 2 per second
     set->Compose();
+    ASSERT_EQ(clock_.reads(), i + 1);
+    for (uint32_t a = 0; a < 5; ++a) {
+      const Animation& animation = *set->animations->At(a);
+      ASSERT_EQ(animation.nextFrameTime,
+                clock_.now() + static_cast<uint32_t>(1000.0 / animation.fps))
+          << a;
+    }
   }
   EXPECT_EQ(watch.count(), 0);
 }
