@@ -23,9 +23,7 @@ TEST(DataFolderPath, KeepsTheFolderAndDoublesTheSeam) {
   EXPECT_EQ(DataFolderOf("\\\\server\\share\\x.dll"), "\\\\server\\share\\\\Kelvara");
   // Only backslashes separate: the module file name comes from the system.
   EXPECT_EQ(DataFolderOf("D:\\Player\\a/b.dll"), "D:\\Player\\\\Kelvara");
-}
-
-TEST(DataFolderPath, WithoutAnyBackslashIsTheRootFolder) {
+  // Without any backslash it is the root folder.
   EXPECT_EQ(DataFolderOf("zar_ovededa.dll"), "\\Kelvara");
   EXPECT_EQ(DataFolderOf(""), "\\Kelvara");
 }
@@ -53,16 +51,15 @@ TEST(DataFolderPath, RefusesWhatDoesNotFitWithoutWritingPastTheBuffer) {
   // A module name longer than any buffer, as a cut-short path would read.
   std::string huge = "C:\\" + std::string(1000, 'b') + "\\m.dll";
   EXPECT_FALSE(FormDataFolderPath(huge.c_str(), out, capacity));
-}
 
-TEST(DataFolderPath, RefusesNoPathAndNoRoom) {
-  char out[4] = "abc";
-  EXPECT_FALSE(FormDataFolderPath(nullptr, out, sizeof(out)));
+  // No path and no room.
+  std::memcpy(out, "abc", 4);
+  EXPECT_FALSE(FormDataFolderPath(nullptr, out, 4));
   EXPECT_STREQ(out, "");
   std::memcpy(out, "abc", 4);
   EXPECT_FALSE(FormDataFolderPath("C:\\m.dll", out, 0));
   EXPECT_STREQ(out, "abc");
-  EXPECT_FALSE(FormDataFolderPath("m.dll", out, sizeof(out)));
+  EXPECT_FALSE(FormDataFolderPath("m.dll", out, 4));
 }
 
 }  // namespace

@@ -28,16 +28,9 @@ std::string CurrentDirectory() {
   return path;
 }
 
-// Both spellings of a folder reduced to one, for comparison.
-std::string Canonical(const std::string& path) {
-  char full[MAX_PATH] = {};
-  GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
-  char longPath[MAX_PATH] = {};
-  if (!GetLongPathNameA(full, longPath, sizeof(longPath))) lstrcpynA(longPath, full, MAX_PATH);
-  std::string result = longPath;
-  while (result.size() > 3 && result.back() == '\\') result.pop_back();
-  CharLowerA(&result[0]);
-  return result;
+// Only the test's data folder holds this file.
+bool InTheDataFolder() {
+  return GetFileAttributesA("animations\\clip1\\clip1.ini") != INVALID_FILE_ATTRIBUTES;
 }
 
 class PluginRun : public ::testing::Test {
@@ -70,8 +63,6 @@ class PluginRun : public ::testing::Test {
     folder_.Write("Kelvara\\animations\\clip1\\clip1.ini", "[FPS]\r\nNormal=30\r\n");
   }
 
-  std::string DataFolder() const { return folder_.path() + "\\Kelvara"; }
-
   bool LoadPlugin(HWND parent = nullptr) { return plugin_.Load(pluginPath_, parent); }
 
   // Starts a run with the full-screen question answered No.
@@ -93,24 +84,18 @@ class PluginRun : public ::testing::Test {
     glClear(GL_COLOR_BUFFER_BIT);
   }
 
-  // The middle pixel of the last frame presented. Wine cannot read the
+  // White frames, tinted strong red and green and weak blue, drawn almost
+  // opaque over the blue: red comes up, blue goes down. Wine cannot read the
   // front buffer back (GL_OUT_OF_MEMORY); the back buffer still holds the
   // frame just swapped, as Mesa's software renderer keeps it.
-  static void ShownPixel(unsigned char rgba[4]) {
+  static void ExpectFrameDrawnOverBlue() {
     glFinish();
-    // Start from a clean error state: only the read itself is checked.
     while (glGetError() != GL_NO_ERROR) {
     }
-    glReadBuffer(GL_BACK);
-    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  }
-
-  // White frames, tinted strong red and green and weak blue, drawn almost
-  // opaque over the blue: red comes up, blue goes down.
-  static void ExpectFrameDrawnOverBlue() {
     unsigned char pixel[4] = {};
-    ShownPixel(pixel);
+    glReadBuffer(GL_BACK);
+    glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_GT(pixel[0], 80) << "red " << int(pixel[0]);
     EXPECT_GT(pixel[1], 80) << "green " << int(pixel[1]);
     EXPECT_LT(pixel[2], 200) << "blue " << int(pixel[2]);
@@ -125,11 +110,13 @@ class PluginRun : public ::testing::Test {
 
 TEST_F(PluginRun, StartsWindowedInTheDataFolderDrawsAndLeavesNothingBehind) {
   WriteDataFolder();
-  ASSERT_TRUE(LoadPlugin());
+  HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(LoadPlugin(host));
   ASSERT_EQ(StartWindowed(), 0);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   ExpectFullscreenQuestion(boxes_.boxes()[0]);
-  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(DataFolder()));
+  EXPECT_TRUE(InTheDataFolder()) << CurrentDirectory();
 
   std::vector<HWND> windows = RenderWindows();
   ASSERT_EQ(windows.size(), 1u);
@@ -144,6 +131,9 @@ TEST_F(PluginRun, StartsWindowedInTheDataFolderDrawsAndLeavesNothingBehind) {
   EXPECT_STREQ(title, "Kelvara " KELVARA_VERSION);
   EXPECT_NE(wglGetCurrentContext(), nullptr) << "the GL context is current on this thread";
 
+  // The configuration message during the run leaves it alone.
+  plugin_.Config();
+  EXPECT_TRUE(IsWindowVisible(window));
   PaintBlue();
   EXPECT_EQ(plugin_.Render(), 0);
   ExpectFrameDrawnOverBlue();
@@ -154,18 +144,25 @@ TEST_F(PluginRun, StartsWindowedInTheDataFolderDrawsAndLeavesNothingBehind) {
   EXPECT_FALSE(IsWindow(window));
   EXPECT_FALSE(ClassRegistered());
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
-  EXPECT_EQ(boxes_.boxes().size(), 1u) << "no box but the question";
+  plugin_.Config();
+  ASSERT_EQ(boxes_.boxes().size(), 3u) << "no box but the question and the two messages";
+  for (size_t i : {1, 2}) {
+    EXPECT_EQ(boxes_.boxes()[i].caption, "Configuration");
+    EXPECT_EQ(boxes_.boxes()[i].owner, host);
+    EXPECT_EQ(boxes_.boxes()[i].style, static_cast<unsigned>(MB_OK));
+    EXPECT_EQ(boxes_.boxes()[i].text.rfind("Kelvara " KELVARA_VERSION "\n", 0), 0u);
+  }
+  DestroyWindow(host);
   // The working directory stays: the host's relative names now resolve
   // inside the data folder.
-  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(DataFolder()));
-  EXPECT_NE(GetFileAttributesA("settings.ini"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(InTheDataFolder()) << CurrentDirectory();
 }
 
 TEST_F(PluginRun, MissingDataFolderOrSettingsFileFailsWithTheErrorBox) {
   ASSERT_TRUE(LoadPlugin());
   const std::string before = CurrentDirectory();
   EXPECT_EQ(StartWindowed(), 1);
-  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(before));
+  EXPECT_EQ(CurrentDirectory(), before);
   ASSERT_EQ(boxes_.boxes().size(), 2u);
   EXPECT_EQ(boxes_.boxes()[1].text, "Settings file missing or no animations to load.");
   plugin_.Quit();
@@ -216,29 +213,16 @@ TEST_F(PluginRun, EscapeAndTheCloseBoxAreDroppedAndTheRunGoesOn) {
   EXPECT_EQ(boxes_.boxes().size(), 1u);
 }
 
-TEST_F(PluginRun, RenderAndQuitOutsideARunDoNothing) {
+TEST_F(PluginRun, EntriesOutsideARunDoNothingAndASecondInitReplacesTheRun) {
   WriteDataFolder();
   ASSERT_TRUE(LoadPlugin());
-  std::string before = CurrentDirectory();
-  int windowsBefore = ThreadWindowCount();
+  const std::string before = CurrentDirectory();
+  const int windowsBefore = ThreadWindowCount();
   plugin_.Quit();
   plugin_.Quit();
   EXPECT_EQ(plugin_.Render(), 0);
-  EXPECT_TRUE(RenderWindows().empty());
-  EXPECT_EQ(Canonical(CurrentDirectory()), Canonical(before));
+  EXPECT_EQ(CurrentDirectory(), before);
 
-  ASSERT_EQ(StartWindowed(), 0);
-  plugin_.Quit();
-  plugin_.Quit();
-  EXPECT_EQ(plugin_.Render(), 0);
-  EXPECT_TRUE(RenderWindows().empty());
-  EXPECT_EQ(ThreadWindowCount(), windowsBefore);
-  EXPECT_EQ(boxes_.boxes().size(), 1u);
-}
-
-TEST_F(PluginRun, ASecondInitReplacesTheLiveRun) {
-  WriteDataFolder();
-  ASSERT_TRUE(LoadPlugin());
   ASSERT_EQ(StartWindowed(), 0);
   HWND first = RenderWindows().at(0);
   ASSERT_EQ(StartWindowed(), 0);
@@ -248,48 +232,19 @@ TEST_F(PluginRun, ASecondInitReplacesTheLiveRun) {
   ASSERT_EQ(boxes_.boxes().size(), 2u);
   ExpectFullscreenQuestion(boxes_.boxes()[1]);
   plugin_.Quit();
-  EXPECT_TRUE(RenderWindows().empty());
-  EXPECT_FALSE(ClassRegistered());
-}
-
-TEST_F(PluginRun, ConfigDuringARunLeavesItAlone) {
-  WriteDataFolder();
-  HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr);
-  ASSERT_TRUE(LoadPlugin(host));
-  ASSERT_EQ(StartWindowed(), 0);
-  plugin_.Config();
-  PaintBlue();
-  EXPECT_EQ(plugin_.Render(), 0);
-  ExpectFrameDrawnOverBlue();
-  EXPECT_TRUE(IsWindowVisible(RenderWindows().at(0)));
   plugin_.Quit();
-  plugin_.Config();
-  ASSERT_EQ(boxes_.boxes().size(), 3u);
-  for (size_t i : {1, 2}) {
-    EXPECT_EQ(boxes_.boxes()[i].caption, "Configuration");
-    EXPECT_EQ(boxes_.boxes()[i].owner, host);
-    EXPECT_EQ(boxes_.boxes()[i].style, static_cast<unsigned>(MB_OK));
-    EXPECT_EQ(boxes_.boxes()[i].text.rfind("Kelvara " KELVARA_VERSION "\n", 0), 0u);
-  }
-  DestroyWindow(host);
+  EXPECT_EQ(plugin_.Render(), 0);
+  EXPECT_FALSE(ClassRegistered());
+  EXPECT_EQ(ThreadWindowCount(), windowsBefore);
+  EXPECT_EQ(boxes_.boxes().size(), 2u);
 }
 
-struct Resources {
-  size_t privateBytes;
-  int windows;
-  DWORD gdiObjects;
-  DWORD userObjects;
-};
-
-Resources Measure() {
-  PROCESS_MEMORY_COUNTERS_EX memory = {};
-  memory.cb = sizeof(memory);
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
-                       sizeof(memory));
-  // Wine leaves PrivateUsage at 0; the committed pagefile share is what it
-  // fills in, as Windows does.
-  return {memory.PagefileUsage, ThreadWindowCount(),
+// Committed bytes (Wine leaves PrivateUsage at 0 and fills this in, as
+// Windows does), this thread's windows, GDI and USER objects.
+std::vector<size_t> Resources() {
+  PROCESS_MEMORY_COUNTERS memory = {};
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+  return {memory.PagefileUsage, static_cast<size_t>(ThreadWindowCount()),
           GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
           GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)};
 }
@@ -297,7 +252,7 @@ Resources Measure() {
 TEST_F(PluginRun, TwentyRunsInARowLeakNothingThatGrows) {
   WriteDataFolder();
   ASSERT_TRUE(LoadPlugin());
-  Resources settled = {};
+  std::vector<size_t> settled;
   for (int run = 1; run <= 20; ++run) {
     ASSERT_EQ(StartWindowed(), 0) << "run " << run;
     ASSERT_EQ(RenderWindows().size(), 1u) << "run " << run;
@@ -305,18 +260,16 @@ TEST_F(PluginRun, TwentyRunsInARowLeakNothingThatGrows) {
     plugin_.Quit();
     ASSERT_TRUE(RenderWindows().empty()) << "run " << run;
     // The first runs warm up caches in the GL driver and the system.
-    if (run == 3) settled = Measure();
+    if (run == 3) settled = Resources();
   }
-  Resources last = Measure();
+  const std::vector<size_t> last = Resources();
   EXPECT_EQ(boxes_.boxes().size(), 20u);
-  EXPECT_EQ(last.windows, settled.windows);
-  EXPECT_LE(last.gdiObjects, settled.gdiObjects + 4);
-  EXPECT_LE(last.userObjects, settled.userObjects + 4);
-  EXPECT_LE(last.privateBytes, settled.privateBytes + 4 * 1024 * 1024)
-      << "from " << settled.privateBytes << " to " << last.privateBytes;
-  std::printf("17 runs: committed bytes %zu -> %zu, GDI %lu -> %lu, USER %lu -> %lu\n",
-              settled.privateBytes, last.privateBytes, settled.gdiObjects, last.gdiObjects,
-              settled.userObjects, last.userObjects);
+  EXPECT_LE(last[0], settled[0] + 4 * 1024 * 1024);
+  EXPECT_EQ(last[1], settled[1]);
+  EXPECT_LE(last[2], settled[2] + 4);
+  EXPECT_LE(last[3], settled[3] + 4);
+  std::printf("17 runs: committed bytes %zu -> %zu, GDI %zu -> %zu, USER %zu -> %zu\n", settled[0],
+              last[0], settled[2], last[2], settled[3], last[3]);
 }
 
 // Run in the virtual desktop, where the display accepts 640 x 480 at 16 bits.
@@ -332,9 +285,8 @@ TEST_F(PluginRunDesktop, FullScreenFillsTheDisplayUntilQuit) {
   ExpectFullscreenQuestion(boxes_.boxes()[0]);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
-  HWND window = RenderWindows().at(0);
   RECT rect = {};
-  GetWindowRect(window, &rect);
+  GetWindowRect(RenderWindows().at(0), &rect);
   EXPECT_EQ(rect.left, 0);
   EXPECT_EQ(rect.top, 0);
   EXPECT_EQ(rect.right, 640);

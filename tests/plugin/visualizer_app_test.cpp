@@ -41,88 +41,63 @@ class FailNthNothrowAllocation {
   ~FailNthNothrowAllocation() { g_failNothrowAt = 0; }
 };
 
-// A window of the test's own counting posted WM_APP messages and paints.
-class Counter {
- public:
-  Counter() {
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = &Counter::Procedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "KelvaraAppTestCounter";
-    RegisterClassA(&windowClass);
-    // Visible, or an invalidated window would never be painted.
-    window = CreateWindowExA(0, "KelvaraAppTestCounter", "", WS_POPUP | WS_VISIBLE, 0, 0, 8, 8,
-                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~Counter() {
-    DestroyWindow(window);
-    UnregisterClassA("KelvaraAppTestCounter", GetModuleHandleA(nullptr));
-  }
-  HWND window = nullptr;
-  int posted = 0;
-  int paints = 0;
-
- private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<Counter*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self && message == WM_APP) {
-      ++self->posted;
-      return 0;
-    }
-    if (self && message == WM_PAINT) {
-      PAINTSTRUCT paint;
-      BeginPaint(window, &paint);
-      EndPaint(window, &paint);
-      ++self->paints;
-      return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-  }
-};
-
-void DrainQueue() {
+// Takes this thread's waiting WM_APP messages off the queue; their count.
+int TakeWaiting() {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message != WM_QUIT) DispatchMessageA(&message);
-  }
+  int count = 0;
+  while (PeekMessageA(&message, nullptr, WM_APP, WM_APP, PM_REMOVE)) ++count;
+  return count;
 }
 
 // An application never started has no animations: each frame's drawing
 // reports that in a box, which tells the test the frame was drawn.
 class FramePump : public ::testing::Test {
  protected:
-  void SetUp() override { DrainQueue(); }
+  void SetUp() override {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message != WM_QUIT) DispatchMessageA(&message);
+    }
+  }
+  void Post(int count) {
+    for (int i = 0; i < count; ++i)
+      ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_APP, i, 0));
+  }
   MessageBoxRecorder boxes_;
   VisualizerApp app_{GetModuleHandleA(nullptr), nullptr};
-  Counter counter_;
 };
 
-TEST_F(FramePump, ServesAHundredMessagesAndLeavesTheRestForTheNextFrame) {
-  for (int i = 0; i < 150; ++i) ASSERT_TRUE(PostMessageA(counter_.window, WM_APP, i, 0));
-  const int expected[] = {100, 150, 150};
-  for (int frame = 0; frame < 3; ++frame) {
-    app_.Frame();
-    EXPECT_EQ(counter_.posted, expected[frame]) << "frame " << frame;
-    EXPECT_EQ(boxes_.boxes().size(), static_cast<size_t>(frame + 1)) << "each frame is drawn";
-  }
+TEST_F(FramePump, ServesAtMostAHundredMessagesAndThenDraws) {
+  Post(150);
+  app_.Frame();
+  EXPECT_EQ(TakeWaiting(), 50);
+  EXPECT_EQ(boxes_.boxes().size(), 1u) << "the frame is drawn after the hundredth";
+  Post(99);
+  app_.Frame();
+  EXPECT_EQ(TakeWaiting(), 0);
+  app_.Frame();
+  EXPECT_EQ(boxes_.boxes().size(), 3u) << "an empty queue draws at once";
 }
 
 TEST_F(FramePump, TheQuitRequestEndsThePumpAndIsDropped) {
-  for (int i = 0; i < 5; ++i) PostMessageA(counter_.window, WM_APP, i, 0);
+  // A visible window, or an invalidated one would never be painted. Its paint
+  // waits behind the quit request.
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 8, 8, nullptr,
+                                nullptr, nullptr, nullptr);
+  UpdateWindow(window);
+  Post(5);
   PostQuitMessage(0);
-  // A paint waits behind the quit request.
-  counter_.paints = 0;
-  InvalidateRect(counter_.window, nullptr, FALSE);
+  InvalidateRect(window, nullptr, FALSE);
   app_.Frame();
-  EXPECT_EQ(counter_.posted, 5);
-  EXPECT_EQ(counter_.paints, 0);
+  EXPECT_EQ(TakeWaiting(), 0);
+  EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "painted past the quit request";
   MSG message;
   EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
   EXPECT_EQ(boxes_.boxes().size(), 1u) << "the frame is still drawn";
   app_.Frame();
-  EXPECT_EQ(counter_.paints, 1);
+  EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
   EXPECT_EQ(boxes_.boxes().size(), 2u);
+  DestroyWindow(window);
 }
 
 // The plug-in's entries as linked into this program; its own module is the
@@ -141,12 +116,6 @@ class PluginEntries : public ::testing::Test {
     RenderWindow::FailStepForTesting(RenderWindow::Step::kNone);
     SetCurrentDirectoryA(startDirectory_.c_str());
   }
-  void ExpectErrorBox(const RecordedBox& box, const std::string& text) {
-    EXPECT_EQ(box.owner, nullptr);
-    EXPECT_EQ(box.text, text);
-    EXPECT_EQ(box.caption, "Error");
-    EXPECT_EQ(box.style, 0x30u);
-  }
   MessageBoxRecorder boxes_;
   VisModule module_;
   std::string startDirectory_;
@@ -163,7 +132,10 @@ TEST_F(PluginEntries, NoMemoryForTheApplicationTheWindowOrTheSetIsAnError) {
       EXPECT_EQ(Init(&module_), 1);
     }
     ASSERT_EQ(boxes_.boxes().size(), 1u);
-    ExpectErrorBox(boxes_.boxes()[0], kOutOfMemory);
+    EXPECT_EQ(boxes_.boxes()[0].owner, nullptr);
+    EXPECT_EQ(boxes_.boxes()[0].text, kOutOfMemory);
+    EXPECT_EQ(boxes_.boxes()[0].caption, "Error");
+    EXPECT_EQ(boxes_.boxes()[0].style, 0x30u);
     // A failed application stays until Quit; none at all leaves nothing.
     EXPECT_EQ(currentApp != nullptr, failing > 1);
     EXPECT_EQ(Render(&module_), 0);
@@ -201,25 +173,12 @@ TEST_F(PluginEntries, NullModuleFallsBackToTheRecord) {
   EXPECT_EQ(currentApp, nullptr);
 }
 
-// Start in a data folder of one animation: the question, the window, the
-// load; without memory for the splash the start goes on.
-class AppStart : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char path[MAX_PATH];
-    GetCurrentDirectoryA(sizeof(path), path);
-    startDirectory_ = path;
-    folder_.Write("settings.ini", "[Animations]\r\nanim1=solo\r\n");
-    folder_.Write("animations\\solo\\solo1.bmp", SolidBitmap(4, 4, 200, 100, 50));
-    ASSERT_TRUE(SetCurrentDirectoryA(folder_.path().c_str()));
-  }
-  void TearDown() override { SetCurrentDirectoryA(startDirectory_.c_str()); }
-  TempFolder folder_;
-  MessageBoxRecorder boxes_;
-  std::string startDirectory_;
-};
-
-TEST_F(AppStart, GoesOnWithoutASplash) {
+// In a data folder of one animation: the question, the window, the load.
+TEST_F(PluginEntries, StartGoesOnWithoutMemoryForTheSplash) {
+  TempFolder folder;
+  folder.Write("settings.ini", "[Animations]\r\nanim1=solo\r\n");
+  folder.Write("animations\\solo\\solo1.bmp", SolidBitmap(4, 4, 200, 100, 50));
+  ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
   VisualizerApp app(GetModuleHandleA(nullptr), nullptr);
   {
     FailNthNothrowAllocation fail(1);
@@ -236,6 +195,7 @@ TEST_F(AppStart, GoesOnWithoutASplash) {
   app.Frame();
   app.Stop();
   EXPECT_FALSE(IsWindow(app.renderWindow->window));
+  SetCurrentDirectoryA(startDirectory_.c_str());
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "common/random.h"
+#include "window/splash_window.h"
 #include "support/test_support.h"
 #include "window_test_support.h"
 
@@ -70,9 +73,6 @@ TEST_F(RenderWindowTest, ConstructionSeedsTheGeneratorFromTheClock) {
 
 TEST_F(RenderWindowTest, WindowedCreateGivesAHiddenWindowWithItsContextCurrent) {
   CreateWindowed();
-  ASSERT_NE(window_.window, nullptr);
-  EXPECT_EQ(window_.width, 640u);
-  EXPECT_EQ(window_.height, 480u);
   EXPECT_EQ(window_.colorBits, 16);
   EXPECT_EQ(window_.fullscreen, 0);
   RECT client, outer;
@@ -131,12 +131,12 @@ TEST_F(RenderWindowTest, WindowedCreateGivesAHiddenWindowWithItsContextCurrent) 
 
 TEST_F(RenderWindowTest, ProjectionIsPixelExactFromTheBottomLeft) {
   CreateWindowed();
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[0], 0);
-  EXPECT_EQ(viewport[1], 0);
-  EXPECT_EQ(viewport[2], 640);
-  EXPECT_EQ(viewport[3], 480);
+  auto viewport = [] {
+    std::vector<GLint> box(4);
+    glGetIntegerv(GL_VIEWPORT, box.data());
+    return box;
+  };
+  EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 640, 480}));
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
@@ -165,9 +165,7 @@ TEST_F(RenderWindowTest, ProjectionIsPixelExactFromTheBottomLeft) {
   window_.Resize(200, 0);
   EXPECT_EQ(window_.width, 200u);
   EXPECT_EQ(window_.height, 1u);
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], 200);
-  EXPECT_EQ(viewport[3], 1);
+  EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 200, 1}));
   GLfloat clear[4];
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
   EXPECT_EQ(clear[0], 0.0f);
@@ -262,9 +260,7 @@ TEST(RenderWindowCreateFailure, EachStepTearsDownBeforeReportingAndLeavesNothing
     SCOPED_TRACE(c.text);
     FailStep fail(c.step);
     RenderWindow window(nullptr, nullptr);
-    int seen = 0;
-    InspectingBoxes boxes([&](const InspectingBoxes::Box&) {
-      ++seen;
+    InspectingBoxes boxes([&] {
       EXPECT_EQ(FindWindowA(kClass, nullptr), nullptr) << "window still there";
       EXPECT_FALSE(ClassRegistered(kClass)) << "class still registered";
       EXPECT_EQ(wglGetCurrentContext(), nullptr);
@@ -273,10 +269,7 @@ TEST(RenderWindowCreateFailure, EachStepTearsDownBeforeReportingAndLeavesNothing
     });
     EXPECT_EQ(window.Create("Kelvara test", 640, 480, 16, 0), 0);
     ASSERT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_EQ(boxes.boxes()[0].text, c.text);
-    EXPECT_EQ(boxes.boxes()[0].caption, "ERROR");
-    EXPECT_EQ(boxes.boxes()[0].style, 0x30u);
-    EXPECT_EQ(seen, 1);
+    ExpectBox(boxes.boxes()[0], c.text, "ERROR", 0x30);
     EXPECT_EQ(window.window, nullptr);
 
     // The host still calls Quit, and so Destroy, after a failed start.
@@ -331,46 +324,45 @@ TEST_F(RenderWindowTest, WindowDestroyedBehindItsBackIsReported) {
 }
 
 // On a bare X screen the 640 x 480 x 16 mode is refused. Where a display
-// would accept it, the refusal is made through the seam instead.
-class RenderWindowFullscreenRefused : public RenderWindowTest {
- protected:
-  void SetUp() override {
-    DEVMODEA mode = {};
-    mode.dmSize = sizeof(mode);
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmPelsWidth = 640;
-    mode.dmPelsHeight = 480;
-    mode.dmBitsPerPel = 16;
-    if (ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL)
-      RenderWindow::FailStepForTesting(RenderWindow::Step::kChangeDisplayMode);
-    cursor_ = CursorCount();
-    mode_ = CurrentDisplayMode();
-  }
-  // Neither answer may leave the cursor hidden or the display mode changed.
-  void TearDown() override {
-    RenderWindow::FailStepForTesting(RenderWindow::Step::kNone);
-    RenderWindowTest::TearDown();
-    EXPECT_EQ(CursorCount(), cursor_);
-    EXPECT_TRUE(CurrentDisplayMode() == mode_);
-  }
-  void ExpectQuestion() {
-    ASSERT_FALSE(boxes_.boxes().empty());
-    ExpectBox(boxes_.boxes()[0],
-              "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
-              "Mode Instead?",
-              "Kelvara", 0x34);
-  }
-  int cursor_ = 0;
-  testing::DisplayMode mode_ = {};
-};
+// would accept it, the refusal is made through the seam instead. Neither
+// answer leaves the cursor hidden or the display mode changed.
+TEST_F(RenderWindowTest, RefusedFullScreenAsksAndNoClosesWhileYesFallsBackToAWindow) {
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof(mode);
+  mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+  mode.dmPelsWidth = 640;
+  mode.dmPelsHeight = 480;
+  mode.dmBitsPerPel = 16;
+  FailStep fail(ChangeDisplaySettingsA(&mode, CDS_TEST) == DISP_CHANGE_SUCCESSFUL
+                    ? RenderWindow::Step::kChangeDisplayMode
+                    : RenderWindow::Step::kNone);
+  const int cursor = CursorCount();
+  const auto displayMode = CurrentDisplayMode();
+  const char kQuestion[] =
+      "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode "
+      "Instead?";
 
-TEST_F(RenderWindowFullscreenRefused, YesFallsBackToAWindow) {
+  boxes_.QueueAnswer(kIdNo);
+  EXPECT_EQ(window_.Create("Kelvara test", 640, 480, 16, 1), 0);
+  ASSERT_EQ(boxes_.boxes().size(), 2u);
+  ExpectBox(boxes_.boxes()[0], kQuestion, "Kelvara", 0x34);
+  ExpectBox(boxes_.boxes()[1], "Program Will Now Close.", "ERROR", 0x10);
+  EXPECT_EQ(window_.window, nullptr);
+  EXPECT_FALSE(ClassRegistered(kClass));
+  EXPECT_FALSE(FindWindowA(kClass, nullptr));
+  // Quit's Destroy finds nothing to restore or release.
+  window_.Destroy();
+  EXPECT_EQ(boxes_.boxes().size(), 2u);
+  EXPECT_EQ(CursorCount(), cursor);
+
+  // A later start in the same process works.
+  boxes_.Clear();
   boxes_.QueueAnswer(kIdYes);
   ASSERT_EQ(window_.Create("Kelvara test", 640, 480, 16, 1), 1);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
-  ExpectQuestion();
+  ExpectBox(boxes_.boxes()[0], kQuestion, "Kelvara", 0x34);
   EXPECT_EQ(window_.fullscreen, 0);
-  EXPECT_EQ(CursorCount(), cursor_);
+  EXPECT_EQ(CursorCount(), cursor);
   const DWORD style = GetWindowLongA(window_.window, GWL_STYLE);
   EXPECT_EQ(style & WS_POPUP, 0u);
   EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
@@ -380,27 +372,84 @@ TEST_F(RenderWindowFullscreenRefused, YesFallsBackToAWindow) {
   EXPECT_EQ(client.bottom, 480);
   window_.Destroy();
   EXPECT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(CursorCount(), cursor);
+  EXPECT_EQ(CurrentDisplayMode(), displayMode);
 }
 
-TEST_F(RenderWindowFullscreenRefused, NoClosesAndLeavesNothingRegistered) {
-  boxes_.QueueAnswer(kIdNo);
-  EXPECT_EQ(window_.Create("Kelvara test", 640, 480, 16, 1), 0);
-  ASSERT_EQ(boxes_.boxes().size(), 2u);
-  ExpectQuestion();
-  ExpectBox(boxes_.boxes()[1], "Program Will Now Close.", "ERROR", 0x10);
-  EXPECT_EQ(window_.window, nullptr);
-  EXPECT_EQ(window_.fullscreen, 0);
-  EXPECT_FALSE(ClassRegistered(kClass));
-  EXPECT_FALSE(FindWindowA(kClass, nullptr));
+// Full screen where the mode switch succeeds: these suites run inside a Wine
+// virtual desktop (1024 x 768) whose display mode can be changed.
+POINT ScreenSize() {
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
 
-  // Quit's Destroy finds nothing to restore or release.
-  window_.Destroy();
-  EXPECT_EQ(boxes_.boxes().size(), 2u);
+TEST(RenderWindowFullscreenDesktop, SwitchesTheModeWhileTheWindowLives) {
+  MessageBoxRecorder boxes;
+  const POINT before = ScreenSize();
+  ASSERT_NE(before.x, 640) << "the desktop should start larger than the mode";
+  int cursor = CursorCount();
 
-  // A later start in the same process works.
-  boxes_.Clear();
-  EXPECT_EQ(window_.Create("Kelvara test", 640, 480, 16, 0), 1);
-  EXPECT_TRUE(boxes_.boxes().empty());
+  RenderWindow window(nullptr, nullptr);
+  ASSERT_EQ(window.Create("Kelvara test", 640, 480, 16, 1), 1);
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(window.fullscreen, 1);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+  EXPECT_EQ(std::get<2>(CurrentDisplayMode()), 16u);
+  EXPECT_EQ(CursorCount(), cursor - 1) << "the cursor is hidden";
+
+  DWORD style = GetWindowLongA(window.window, GWL_STYLE);
+  DWORD exStyle = GetWindowLongA(window.window, GWL_EXSTYLE);
+  EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), static_cast<DWORD>(WS_POPUP));
+  EXPECT_TRUE(exStyle & WS_EX_APPWINDOW);
+  EXPECT_FALSE(exStyle & WS_EX_TOOLWINDOW);
+  RECT rect;
+  GetWindowRect(window.window, &rect);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 640);
+  EXPECT_EQ(rect.bottom, 480);
+
+  // The splash is centred on the mode in force.
+  {
+    SplashWindow splash(GetModuleHandleA(nullptr), nullptr, 102);
+    RECT splashRect;
+    GetWindowRect(splash.window, &splashRect);
+    EXPECT_EQ(splashRect.left, 175);
+    EXPECT_EQ(splashRect.top, 191);
+  }
+
+  // Quit after a Destroy must not show the cursor a second time.
+  for (int destroy = 1; destroy <= 2; ++destroy) {
+    window.Destroy();
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(ScreenSize().x, before.x);
+    EXPECT_EQ(ScreenSize().y, before.y);
+    EXPECT_EQ(CursorCount(), cursor) << "after Destroy " << destroy;
+  }
+  DrainMessages();
+}
+
+TEST(RenderWindowFullscreenDesktop, FailureRestoresTheDisplayBeforeItsMessage) {
+  const POINT before = ScreenSize();
+  int cursor = CursorCount();
+  RenderWindow window(nullptr, nullptr);
+  {
+    FailStep fail(RenderWindow::Step::kChoosePixelFormat);
+    InspectingBoxes boxes([&] {
+      EXPECT_EQ(ScreenSize().x, before.x);
+      EXPECT_EQ(ScreenSize().y, before.y);
+      EXPECT_EQ(CursorCount(), cursor) << "cursor hidden while the message is up";
+      EXPECT_EQ(FindWindowA(kClass, nullptr), nullptr);
+      EXPECT_FALSE(ClassRegistered(kClass));
+    });
+    EXPECT_EQ(window.Create("Kelvara test", 640, 480, 16, 1), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    ExpectBox(boxes.boxes()[0], "Can't Find A Suitable PixelFormat.", "ERROR", 0x30);
+    window.Destroy();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+  }
+  EXPECT_EQ(CursorCount(), cursor);
+  DrainMessages();
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include <windows.h>
 
 #include <functional>
-#include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/platform.h"
+#include "support/test_support.h"
 
 namespace kelvara::testing {
 
@@ -39,14 +40,8 @@ inline bool ClassRegistered(const char* name) {
   return GetClassInfoA(GetModuleHandleA(nullptr), name, &info) != 0;
 }
 
-struct DisplayMode {
-  DWORD width, height, bits;
-  bool operator==(const DisplayMode& o) const {
-    return width == o.width && height == o.height && bits == o.bits;
-  }
-};
-
-inline DisplayMode CurrentDisplayMode() {
+// Width, height and bits per pixel of the display mode in force.
+inline std::tuple<DWORD, DWORD, DWORD> CurrentDisplayMode() {
   DEVMODEA mode = {};
   mode.dmSize = sizeof(mode);
   EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
@@ -54,14 +49,10 @@ inline DisplayMode CurrentDisplayMode() {
 }
 
 // While alive, message boxes are recorded and `inspect` runs for each one at
-// the moment it would be shown.
+// the moment it would be shown; each is answered No or OK.
 class InspectingBoxes {
  public:
-  struct Box {
-    std::string text, caption;
-    unsigned style;
-  };
-  explicit InspectingBoxes(std::function<void(const Box&)> inspect) : inspect_(std::move(inspect)) {
+  explicit InspectingBoxes(std::function<void()> inspect) : inspect_(std::move(inspect)) {
     current_ = this;
     previous_ = SetMessageBoxForTesting(&Show);
   }
@@ -69,17 +60,17 @@ class InspectingBoxes {
     SetMessageBoxForTesting(previous_);
     current_ = nullptr;
   }
-  const std::vector<Box>& boxes() const { return boxes_; }
+  const std::vector<RecordedBox>& boxes() const { return boxes_; }
 
  private:
-  static int Show(void*, const char* text, const char* caption, unsigned style) {
-    current_->boxes_.push_back({text, caption, style});
-    current_->inspect_(current_->boxes_.back());
+  static int Show(void* owner, const char* text, const char* caption, unsigned style) {
+    current_->boxes_.push_back({owner, text, caption, style});
+    current_->inspect_();
     return (style & 0x0f) == kMbYesNo ? kIdNo : kIdOk;
   }
   static inline InspectingBoxes* current_ = nullptr;
-  std::function<void(const Box&)> inspect_;
-  std::vector<Box> boxes_;
+  std::function<void()> inspect_;
+  std::vector<RecordedBox> boxes_;
   MessageBoxFunction previous_;
 };
 
