@@ -347,54 +347,46 @@ TEST(AnimationPlayback, TimerSumsWrapAsUnsigned32Bit) {
   EXPECT_NE(a.frame, frame);
 }
 
-// Settings anyone can type into the INI file must not crash, hang or reach
-// undefined behaviour (the sanitizer build checks the last).
-TEST(AnimationPlayback, AbsurdSettingsPlayWithoutFault) {
-  TempFolder folder;
-  SteeredClock clock;
-  int run = 0;
+// Update allocates nothing, whatever the settings. Busy settings take every
+// path (pauses, turns, random frames); settings anyone can type into the INI
+// file must not crash, hang or reach undefined behaviour either (the sanitizer
+// build checks the last).
+TEST(AnimationPlayback, AnySettingsPlayWithoutFaultOrAllocation) {
+  {
+    testing::AllocationWatch probe;  // the counter does see allocations
+    delete new Animation;
+    EXPECT_GE(probe.count(), 2);  // the animation and its frame array
+  }
+  std::vector<std::string> texts = {
+      "[FPS]\nChangeMinTime=0.1\nChangeMaxTime=0.5\n[Animate]\nForwardChance=30\n"
+      "BackwardChance=30\nChangeMinTime=0.1\nChangeMaxTime=0.5\nLoopChance=1\nReverseChance=1\n"
+      "PauseMaxTime=0.3\nPauseChance=50\n"};
   for (const char* value : {"1e39", "-1e39", "1e300", "-5", "nan", "inf", "-inf", "0", "1e-40"}) {
     std::string text = "[FPS]\n";
     for (int i = 0; i < kAnimationSettingCount; ++i) {
       if (i == kForwardChance) text += "[Animate]\n";
       text += std::string(kAnimationSettingKeys[i].key) + "=" + value + "\n";
     }
+    texts.push_back(text);
+  }
+  TempFolder folder;
+  SteeredClock clock;
+  for (size_t t = 0; t < texts.size(); ++t) {
     // A file of its own each time: a cached profile could hide the new text.
-    std::string ini = folder.Write("absurd" + std::to_string(run++) + ".ini", text);
+    std::string ini = folder.Write("settings" + std::to_string(t) + ".ini", texts[t]);
     Animation a;
     AddFrames(a, 4);
     a.LoadSettings(ini.c_str());
+    testing::AllocationWatch allocations;
     // Across the clock's wrap.
-    for (uint32_t now = UINT32_MAX - 20000, i = 0; i < 2000; ++i, now += 25) {
+    for (uint32_t now = UINT32_MAX - 20000, i = 0; i < 4000; ++i, now += 25) {
       clock.Set(now);
       a.Update(now);
-      ASSERT_TRUE(a.frame >= 0 && a.frame < 4) << value;
+      ASSERT_TRUE(a.frame >= 0 && a.frame < 4) << texts[t];
       ASSERT_TRUE(a.direction == Forward || a.direction == Backward || a.direction == Random);
     }
+    EXPECT_EQ(allocations.count(), 0) << texts[t];
   }
-}
-
-TEST(AnimationPlayback, UpdateAllocatesNothing) {
-  {
-    testing::AllocationWatch probe;  // the counter does see allocations
-    delete new Animation;
-    EXPECT_GE(probe.count(), 2);  // the animation and its frame array
-  }
-  SteeredClock clock(0);
-  Animation a;
-  AddFrames(a, 8);
-  a.pauseChance = 50.0f;
-  a.pauseMaxMs = 300;
-  a.forwardChance = a.backwardChance = 30.0f;
-  a.loopChance = a.reverseChance = 1.0f;
-  a.fpsChangeMin = a.dirChangeMin = 0.1f;
-  a.fpsChangeMax = a.dirChangeMax = 0.5f;
-  testing::AllocationWatch allocations;
-  for (uint32_t now = 1; now < 100000; now += 25) {
-    clock.Set(now);
-    a.Update(now);
-  }
-  EXPECT_EQ(allocations.count(), 0);
 }
 
 // The same seed gives the same playback in the native and the Windows build.
