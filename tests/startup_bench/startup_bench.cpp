@@ -141,10 +141,11 @@ void DeleteTextures(std::vector<GLuint>* names) {
 //   decode   LoadBitmapFile, image freed
 //   file     of it, the file: MapFileReadOnly and UnmapFile
 //   convert  of it, the pixels: DecodeBitmap on the mapped bytes
-//   probe    the readability probe LoadBitmapIfPresent makes (fopen "r")
+//   probe    a readability probe as the runtime makes it (fopen "r")
+//   present  LoadBitmapIfPresent, the decoding as LoadFrameTexture asks for it
 //   texture  LoadFrameTexture, the whole of one frame's start-up
 struct PassTimes {
-  double decode = 0, file = 0, convert = 0, probe = 0, texture = 0;
+  double decode = 0, file = 0, convert = 0, probe = 0, present = 0, texture = 0;
 };
 
 PassTimes FramePass(const FrameSeries& series) {
@@ -172,6 +173,10 @@ PassTimes FramePass(const FrameSeries& series) {
     std::FILE* probe = std::fopen(path.c_str(), "r");
     if (probe) std::fclose(probe);
     times.probe += NowMs() - start;
+
+    start = NowMs();
+    FreeRgbImage(LoadBitmapIfPresent(path.c_str()));
+    times.present += NowMs() - start;
 
     uint32_t cell = 0;
     start = NowMs();
@@ -255,7 +260,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 }
 
 struct SeriesFigures {
-  double decode = 0, file = 0, convert = 0, probe = 0;
+  double decode = 0, file = 0, convert = 0, probe = 0, present = 0;
   double upload = 0, chain = 0, level = 0;
 };
 
@@ -309,13 +314,14 @@ int Run(const Options& options) {
   for (const FrameSeries& series : all) firstPass += FramePass(series).texture;
   std::vector<SeriesFigures> figures(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
-    std::vector<double> decode, file, convert, probe, texture, chain, level;
+    std::vector<double> decode, file, convert, probe, present, texture, chain, level;
     for (int pass = 0; pass < options.passes; ++pass) {
       const PassTimes times = FramePass(all[i]);
       decode.push_back(times.decode);
       file.push_back(times.file);
       convert.push_back(times.convert);
       probe.push_back(times.probe);
+      present.push_back(times.present);
       texture.push_back(times.texture);
     }
     std::vector<RgbImage*> images;
@@ -331,6 +337,7 @@ int Run(const Options& options) {
     f.file = Best(file);
     f.convert = Best(convert);
     f.probe = Best(probe);
+    f.present = Best(present);
     // What LoadFrameTexture adds to the decoding: the probe and the GL work.
     f.upload = Best(texture) - f.decode;
     f.chain = Best(chain);
@@ -357,37 +364,43 @@ int Run(const Options& options) {
   const double load = Best(loadMs);
 
   SeriesFigures sum;
-  std::printf("%-8s %6s %8s %4s | %7s %9s %8s %6s | %7s %7s %8s %8s %7s\n", "", "frames", "size",
-              "bits", "decode", "open+map", "convert", "probe", "upload", "up/dec", "mipmaps",
-              "level 0", "mip/l0");
+  std::printf("%-8s %6s %8s %4s | %7s %8s %7s | %6s %7s | %7s %6s | %7s %7s %6s\n", "", "frames",
+              "size", "bits", "decode", "open+map", "convert", "probe", "present", "upload",
+              "up/dec", "mipmaps", "level 0", "mip/l0");
+  auto row = [](const char* name, size_t frames, const char* size, const char* bits,
+                const SeriesFigures& f) {
+    std::printf(
+        "%-8s %6zu %8s %4s | %7.1f %8.1f %7.1f | %6.1f %7.1f | %7.1f %6.2f | %7.1f %7.1f %6.2f\n",
+        name, frames, size, bits, f.decode, f.file, f.convert, f.probe, f.present, f.upload,
+        Ratio(f.upload, f.decode), f.chain, f.level, Ratio(f.chain, f.level));
+  };
   for (size_t i = 0; i < all.size(); ++i) {
     const SeriesFigures& f = figures[i];
-    char size[24];
+    char size[24], bits[8];
     std::snprintf(size, sizeof size, "%dx%d", all[i].width, all[i].height);
-    std::printf("%-8s %6zu %8s %4d | %7.1f %9.1f %8.1f %6.1f | %7.1f %7.2f %8.1f %8.1f %7.2f\n",
-                all[i].name.c_str(), all[i].paths.size(), size, all[i].bitCount, f.decode, f.file,
-                f.convert, f.probe, f.upload, Ratio(f.upload, f.decode), f.chain, f.level,
-                Ratio(f.chain, f.level));
+    std::snprintf(bits, sizeof bits, "%d", all[i].bitCount);
+    row(all[i].name.c_str(), all[i].paths.size(), size, bits, f);
     sum.decode += f.decode;
     sum.file += f.file;
     sum.convert += f.convert;
     sum.probe += f.probe;
+    sum.present += f.present;
     sum.upload += f.upload;
     sum.chain += f.chain;
     sum.level += f.level;
   }
-  std::printf("%-8s %6zu %8s %4s | %7.1f %9.1f %8.1f %6.1f | %7.1f %7.2f %8.1f %8.1f %7.2f\n",
-              "all", frameCount, "", "", sum.decode, sum.file, sum.convert, sum.probe, sum.upload,
-              Ratio(sum.upload, sum.decode), sum.chain, sum.level, Ratio(sum.chain, sum.level));
+  row("all", frameCount, "", "", sum);
   std::printf(
       "decode: LoadBitmapFile = open+map (MapFileReadOnly, UnmapFile) + convert (DecodeBitmap);\n"
       "  per frame %.3f, of it open+map %.3f\n"
-      "upload: LoadFrameTexture - decode = probe (fopen \"r\") + GL; per frame %.3f\n"
+      "probe: fopen \"r\" + fclose; present: LoadBitmapIfPresent (the readability probe and\n"
+      "  the decoding), present/(probe+decode) %.2f\n"
+      "upload: LoadFrameTexture - decode (the probe and the GL work); per frame %.3f\n"
       "  mipmaps: gluBuild2DMipmaps alone on decoded frames; level 0: glTexImage2D of the\n"
       "  frame alone, no chain\n"
       "LoadFrameTexture over all frames: %.1f; its first pass (colder file cache) %.1f\n\n",
-      sum.decode / frameCount, sum.file / frameCount, sum.upload / frameCount,
-      sum.decode + sum.upload, firstPass);
+      sum.decode / frameCount, sum.file / frameCount, Ratio(sum.present, sum.probe + sum.decode),
+      sum.upload / frameCount, sum.decode + sum.upload, firstPass);
 
   // The window-manager parts of the rest, on their own.
   std::vector<double> splashShow, splashRemove, question;
