@@ -203,12 +203,16 @@ RgbImage* LoadBitmapFile(const char* path) {
     ShowMessageBox(FocusedWindow(), text, "Error", kMbOk);
     return nullptr;
   }
+  return LoadMappedBitmap(&file);
+}
+
+RgbImage* LoadMappedBitmap(MappedFile* file) {
   RgbImage* image = nullptr;
-  const BitmapStatus status = DecodeBitmap(file.data, file.size, &image);
+  const BitmapStatus status = DecodeBitmap(file->data, file->size, &image);
   // Shown while the file is still mapped, at the point of failure.
   if (status != BitmapStatus::kOk)
     ShowMessageBox(FocusedWindow(), BitmapStatusMessage(status), "Error", kMbOk);
-  UnmapFile(&file);
+  UnmapFile(file);
   return image;
 }
 

@@ -12,6 +12,8 @@
 
 namespace kelvara {
 
+struct MappedFile;
+
 enum class BitmapStatus {
   kOk,
   kUnknownFormat,    // "Unknown DIB file format."
@@ -76,5 +78,9 @@ void FormatOpenFailure(const char* path, char* out);
 // Maps the file read-only and decodes it. Every failure is shown in one
 // "Error" box owned by the focused window; then no image is returned.
 RgbImage* LoadBitmapFile(const char* path);
+
+// LoadBitmapFile once the file is mapped (by MapFileReadOnly): decodes it,
+// shows the box of a failed decode, and unmaps the file.
+RgbImage* LoadMappedBitmap(MappedFile* file);
 
 }  // namespace kelvara
