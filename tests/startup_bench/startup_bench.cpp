@@ -395,7 +395,8 @@ int Run(const Options& options) {
       "  per frame %.3f, of it open+map %.3f\n"
       "probe: fopen \"r\" + fclose; present: LoadBitmapIfPresent (the readability probe and\n"
       "  the decoding), present/(probe+decode) %.2f\n"
-      "upload: LoadFrameTexture - decode (the probe and the GL work); per frame %.3f\n"
+      "upload: LoadFrameTexture - decode (the GL work and any probe beyond the decoding);\n  per "
+      "frame %.3f\n"
       "  mipmaps: gluBuild2DMipmaps alone on decoded frames; level 0: glTexImage2D of the\n"
       "  frame alone, no chain\n"
       "LoadFrameTexture over all frames: %.1f; its first pass (colder file cache) %.1f\n\n",
