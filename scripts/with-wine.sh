@@ -65,14 +65,23 @@ for dir in "$prefix" "$desktop_prefix"; do
   WINEPREFIX="$dir" wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 done
 
-# No window manager answers on the bare screen, and Wine waits up to two
+# No window manager answers on the bare Xvfb screen, and Wine waits up to two
 # seconds whenever a window it handed to the window manager is hidden or
-# destroyed. The plug-in tests open and close a window per run, dozens of
-# runs: their windows stay with Wine. Set once per prefix.
-if [ ! -f "$prefix/.plugin-tests-unmanaged" ]; then
-  WINEPREFIX="$prefix" wine reg add \
-    'HKCU\Software\Wine\AppDefaults\kelvara_plugin_tests.exe\X11 Driver' /v Managed /d N /f \
-    >/dev/null 2>&1 </dev/null && touch "$prefix/.plugin-tests-unmanaged"
+# destroyed: every message box, splash and test window would cost that. On
+# Xvfb, Wine keeps its windows to itself; on a real display they go back to
+# the window manager (title bars, moving, closing). The registry is touched
+# only when the mode changes.
+wanted=managed
+[ -n "$xvfb_pid" ] && wanted=unmanaged
+if [ "$(cat "$prefix/.window-mode" 2>/dev/null)" != "$wanted" ]; then
+  if [ "$wanted" = unmanaged ]; then
+    WINEPREFIX="$prefix" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+      >/dev/null 2>&1 </dev/null
+  else
+    WINEPREFIX="$prefix" wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
+      >/dev/null 2>&1 </dev/null || true
+  fi
+  echo "$wanted" >"$prefix/.window-mode"
 fi
 
 export WINEPREFIX="$prefix"
