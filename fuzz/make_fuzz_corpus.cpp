@@ -6,7 +6,7 @@
 
 #include "image/bitmap_builder.h"
 
-using kelvara::testing::BitmapSpec;
+using kelvara::testing::BitmapLayout;
 using kelvara::testing::BuildBitmap;
 using kelvara::testing::PatternBitmap;
 using kelvara::testing::RampPalette;
@@ -23,15 +23,15 @@ void Save(const std::string& folder, const std::string& name, const std::string&
   std::fclose(out);
 }
 
-BitmapSpec Small(uint16_t bitCount, uint32_t compression = 0) {
-  BitmapSpec spec;
-  spec.width = 5;
-  spec.height = 3;
-  spec.bitCount = bitCount;
-  spec.compression = compression;
+BitmapLayout Small(uint16_t bitCount, uint32_t compression = 0) {
+  BitmapLayout layout;
+  layout.width = 5;
+  layout.height = 3;
+  layout.bitCount = bitCount;
+  layout.compression = compression;
   const size_t stride = (5u * bitCount + 31) / 32 * 4;
-  for (size_t i = 0; i < stride * 3; ++i) spec.pixels.push_back(static_cast<uint8_t>(i * 37));
-  return spec;
+  for (size_t i = 0; i < stride * 3; ++i) layout.pixels.push_back(static_cast<uint8_t>(i * 37));
+  return layout;
 }
 
 }  // namespace
@@ -46,17 +46,17 @@ int main(int argc, char** argv) {
     Save(folder, "pattern" + std::to_string(bits) + ".bmp",
          PatternBitmap(7, 3, static_cast<uint16_t>(bits)));
 
-  BitmapSpec topDown = Small(24);
+  BitmapLayout topDown = Small(24);
   topDown.height = -3;
   Save(folder, "topdown24.bmp", BuildBitmap(topDown));
 
-  BitmapSpec bare = Small(8);
+  BitmapLayout bare = Small(8);
   bare.fileHeader = false;
   bare.clrUsed = 20;
   bare.palette = RampPalette(20);
   Save(folder, "bare8-clrused20.bmp", BuildBitmap(bare));
 
-  BitmapSpec core = Small(4);
+  BitmapLayout core = Small(4);
   core.headerSize = 12;
   for (int i = 0; i < 16; ++i) core.palette.insert(core.palette.end(), {uint8_t(i), 9, 200});
   Save(folder, "core4.bmp", BuildBitmap(core));
@@ -64,19 +64,19 @@ int main(int argc, char** argv) {
   Save(folder, "core4-bare.bmp", BuildBitmap(core));
 
   Save(folder, "rgb555.bmp", BuildBitmap(Small(16)));
-  BitmapSpec rgb565 = Small(16, 3);
+  BitmapLayout rgb565 = Small(16, 3);
   rgb565.masks = {0xf800, 0x07e0, 0x001f};
   Save(folder, "rgb565.bmp", BuildBitmap(rgb565));
   Save(folder, "rgb32.bmp", BuildBitmap(Small(32)));
-  BitmapSpec masked32 = Small(32, 3);
+  BitmapLayout masked32 = Small(32, 3);
   masked32.masks = {0x000000ff, 0x0000ff00, 0x00ff0000};
   Save(folder, "bitfields32.bmp", BuildBitmap(masked32));
 
-  BitmapSpec rle8 = Small(8, 1);
+  BitmapLayout rle8 = Small(8, 1);
   rle8.palette = RampPalette(256);
   rle8.pixels = {3, 7, 0, 0, 0, 3, 1, 2, 4, 0, 0, 2, 1, 1, 9, 5, 0, 1};
   Save(folder, "rle8.bmp", BuildBitmap(rle8));
-  BitmapSpec rle4 = Small(4, 2);
+  BitmapLayout rle4 = Small(4, 2);
   rle4.palette = RampPalette(16);
   rle4.pixels = {3, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1};
   Save(folder, "rle4.bmp", BuildBitmap(rle4));

@@ -8,7 +8,7 @@
 
 namespace kelvara::testing {
 
-struct BitmapSpec {
+struct BitmapLayout {
   bool fileHeader = true;    // "BM" and its 14 bytes, or a bare DIB header
   uint32_t headerSize = 40;  // 12, 40, or any other value to write as the size
   int32_t width = 1;
@@ -28,41 +28,42 @@ inline void PutLe(std::string* out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-inline std::string BuildBitmap(const BitmapSpec& spec) {
+inline std::string BuildBitmap(const BitmapLayout& layout) {
   std::string dib;
-  PutLe(&dib, spec.headerSize, 4);
-  if (spec.headerSize == 12) {
-    PutLe(&dib, static_cast<uint16_t>(spec.width), 2);
-    PutLe(&dib, static_cast<uint16_t>(spec.height), 2);
-    PutLe(&dib, spec.planes, 2);
-    PutLe(&dib, spec.bitCount, 2);
+  PutLe(&dib, layout.headerSize, 4);
+  if (layout.headerSize == 12) {
+    PutLe(&dib, static_cast<uint16_t>(layout.width), 2);
+    PutLe(&dib, static_cast<uint16_t>(layout.height), 2);
+    PutLe(&dib, layout.planes, 2);
+    PutLe(&dib, layout.bitCount, 2);
   } else {
-    PutLe(&dib, static_cast<uint32_t>(spec.width), 4);
-    PutLe(&dib, static_cast<uint32_t>(spec.height), 4);
-    PutLe(&dib, spec.planes, 2);
-    PutLe(&dib, spec.bitCount, 2);
-    PutLe(&dib, spec.compression, 4);
-    PutLe(&dib, spec.sizeImage, 4);
+    PutLe(&dib, static_cast<uint32_t>(layout.width), 4);
+    PutLe(&dib, static_cast<uint32_t>(layout.height), 4);
+    PutLe(&dib, layout.planes, 2);
+    PutLe(&dib, layout.bitCount, 2);
+    PutLe(&dib, layout.compression, 4);
+    PutLe(&dib, layout.sizeImage, 4);
     PutLe(&dib, 2835, 4);
     PutLe(&dib, 2835, 4);
-    PutLe(&dib, spec.clrUsed, 4);
+    PutLe(&dib, layout.clrUsed, 4);
     PutLe(&dib, 0, 4);
     // Larger header versions: pad with zeros to the announced size.
-    while (dib.size() < spec.headerSize && spec.headerSize <= 124) dib.push_back('\0');
+    while (dib.size() < layout.headerSize && layout.headerSize <= 124) dib.push_back('\0');
   }
-  for (uint32_t mask : spec.masks) PutLe(&dib, mask, 4);
-  dib.append(spec.palette.begin(), spec.palette.end());
+  for (uint32_t mask : layout.masks) PutLe(&dib, mask, 4);
+  dib.append(layout.palette.begin(), layout.palette.end());
   std::string file;
-  if (spec.fileHeader) {
-    const uint64_t offBits =
-        spec.offBitsOverride >= 0 ? static_cast<uint64_t>(spec.offBitsOverride) : 14 + dib.size();
+  if (layout.fileHeader) {
+    const uint64_t offBits = layout.offBitsOverride >= 0
+                                 ? static_cast<uint64_t>(layout.offBitsOverride)
+                                 : 14 + dib.size();
     file = "BM";
-    PutLe(&file, 14 + dib.size() + spec.pixels.size(), 4);
+    PutLe(&file, 14 + dib.size() + layout.pixels.size(), 4);
     PutLe(&file, 0, 4);
     PutLe(&file, offBits, 4);
   }
   file += dib;
-  file.append(spec.pixels.begin(), spec.pixels.end());
+  file.append(layout.pixels.begin(), layout.pixels.end());
   return file;
 }
 
@@ -92,19 +93,19 @@ inline std::vector<uint8_t> RampPalette(int count) {
 // A whole file of `width` x `height` pixels at 1, 4, 8 or 24 bits whose
 // values follow a fixed pattern (palette files use RampPalette).
 inline std::string PatternBitmap(int32_t width, int32_t height, uint16_t bitCount) {
-  BitmapSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bitCount;
-  if (bitCount <= 8) spec.palette = RampPalette(1 << bitCount);
+  BitmapLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bitCount = bitCount;
+  if (bitCount <= 8) layout.palette = RampPalette(1 << bitCount);
   const size_t rowBytes = (static_cast<size_t>(width) * bitCount + 7) / 8;
   std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height),
                                          std::vector<uint8_t>(rowBytes));
   for (int32_t y = 0; y < height; ++y)
     for (size_t i = 0; i < rowBytes; ++i)
       rows[static_cast<size_t>(y)][i] = static_cast<uint8_t>(i * 31 + static_cast<size_t>(y) * 17);
-  spec.pixels = PadRows(rows);
-  return BuildBitmap(spec);
+  layout.pixels = PadRows(rows);
+  return BuildBitmap(layout);
 }
 
 inline const uint8_t* Bytes(const std::string& s) {

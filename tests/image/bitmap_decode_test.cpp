@@ -11,7 +11,7 @@
 namespace kelvara {
 namespace {
 
-using testing::BitmapSpec;
+using testing::BitmapLayout;
 using testing::BuildBitmap;
 using testing::Bytes;
 using testing::PadRows;
@@ -40,13 +40,13 @@ Decoded Decode(const std::string& file) {
   return result;
 }
 
-BitmapStatus DecodeStatus(const BitmapSpec& spec) {
-  return Decode(BuildBitmap(spec)).status;
+BitmapStatus DecodeStatus(const BitmapLayout& layout) {
+  return Decode(BuildBitmap(layout)).status;
 }
 
 // The pixels of a file that must decode.
-Pixels DecodeOk(const BitmapSpec& spec) {
-  Decoded image = Decode(BuildBitmap(spec));
+Pixels DecodeOk(const BitmapLayout& layout) {
+  Decoded image = Decode(BuildBitmap(layout));
   EXPECT_EQ(image.status, BitmapStatus::kOk);
   return image.data;
 }
@@ -66,22 +66,22 @@ Pixels Ramp(std::initializer_list<int> indices) {
 }
 
 // A file with a file header; palette layouts get a full RampPalette.
-BitmapSpec Spec(int32_t width, int32_t height, uint16_t bitCount, Pixels pixels) {
-  BitmapSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bitCount;
-  if (bitCount <= 8) spec.palette = RampPalette(1 << bitCount);
-  spec.pixels = std::move(pixels);
-  return spec;
+BitmapLayout Layout(int32_t width, int32_t height, uint16_t bitCount, Pixels pixels) {
+  BitmapLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bitCount = bitCount;
+  if (bitCount <= 8) layout.palette = RampPalette(1 << bitCount);
+  layout.pixels = std::move(pixels);
+  return layout;
 }
 
 TEST(BitmapDecode, TwentyFourBitRowsArePackedSwappedAndKeepFileOrder) {
   // Width 3: 9 pixel bytes and 3 bytes of padding per stored row. The first
   // stored row (the picture's bottom row) comes first.
   Decoded image = Decode(
-      BuildBitmap(Spec(3, 2, 24, {0x11, 0x22, 0x33, 1,  2,  3,  4,  5,  6,  0xee, 0xee, 0xee,
-                                  7,    8,    9,    10, 11, 12, 13, 14, 15, 0xee, 0xee, 0xee})));
+      BuildBitmap(Layout(3, 2, 24, {0x11, 0x22, 0x33, 1,  2,  3,  4,  5,  6,  0xee, 0xee, 0xee,
+                                    7,    8,    9,    10, 11, 12, 13, 14, 15, 0xee, 0xee, 0xee})));
   ASSERT_EQ(image.status, BitmapStatus::kOk);
   EXPECT_EQ(image.width, 3);
   EXPECT_EQ(image.height, 2);
@@ -98,51 +98,52 @@ TEST(BitmapDecode, TwentyFourBitRowsArePackedSwappedAndKeepFileOrder) {
         rows[y].insert(rows[y].end(), {b, g, r});
         expected.insert(expected.end(), {r, g, b});
       }
-    EXPECT_EQ(DecodeOk(Spec(width, 2, 24, PadRows(rows))), expected) << "width " << width;
+    EXPECT_EQ(DecodeOk(Layout(width, 2, 24, PadRows(rows))), expected) << "width " << width;
   }
 
   // Top-down files are turned over: the bottom row still comes first.
-  image = Decode(BuildBitmap(Spec(1, -3, 24, PadRows({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}))));
+  image = Decode(BuildBitmap(Layout(1, -3, 24, PadRows({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}))));
   EXPECT_EQ(image.height, 3);
   EXPECT_EQ(image.data, (Pixels{9, 8, 7, 6, 5, 4, 3, 2, 1}));
 }
 
 TEST(BitmapDecode, ColourTablesAndWhereThePixelsStart) {
-  EXPECT_EQ(DecodeOk(Spec(5, 2, 4, PadRows({{0x12, 0x34, 0x5f}, {0xab, 0xcd, 0xe0}}))),
+  EXPECT_EQ(DecodeOk(Layout(5, 2, 4, PadRows({{0x12, 0x34, 0x5f}, {0xab, 0xcd, 0xe0}}))),
             Ramp({1, 2, 3, 4, 5, 10, 11, 12, 13, 14}));
-  EXPECT_EQ(DecodeOk(Spec(11, 1, 1, PadRows({{0xa5, 0xc0}}))),
+  EXPECT_EQ(DecodeOk(Layout(11, 1, 1, PadRows({{0xa5, 0xc0}}))),
             Ramp({1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0}));
 
   // Bare headers: the pixels follow the table directly, so a wrong table size
   // would read the wrong bytes as pixels.
-  BitmapSpec spec = Spec(3, 1, 8, PadRows({{0, 5, 255}}));
-  spec.fileHeader = false;
-  EXPECT_EQ(DecodeOk(spec), Ramp({0, 5, 255}));
-  spec.clrUsed = 20;
-  spec.palette = RampPalette(20);
-  spec.pixels = PadRows({{19, 3, 25}});
-  EXPECT_EQ(DecodeOk(spec), Ramp({19, 3, kBlack}));  // 25 is past the table
+  BitmapLayout layout = Layout(3, 1, 8, PadRows({{0, 5, 255}}));
+  layout.fileHeader = false;
+  EXPECT_EQ(DecodeOk(layout), Ramp({0, 5, 255}));
+  layout.clrUsed = 20;
+  layout.palette = RampPalette(20);
+  layout.pixels = PadRows({{19, 3, 25}});
+  EXPECT_EQ(DecodeOk(layout), Ramp({19, 3, kBlack}));  // 25 is past the table
 
   // The table of a 24-bit file is skipped.
-  spec = Spec(1, 1, 24, PadRows({{1, 2, 3}}));
-  spec.fileHeader = false;
-  spec.clrUsed = 2;
-  spec.palette = RampPalette(2);
-  EXPECT_EQ(DecodeOk(spec), (Pixels{3, 2, 1}));
+  layout = Layout(1, 1, 24, PadRows({{1, 2, 3}}));
+  layout.fileHeader = false;
+  layout.clrUsed = 2;
+  layout.palette = RampPalette(2);
+  EXPECT_EQ(DecodeOk(layout), (Pixels{3, 2, 1}));
 
   // With a file header, its offset field places the pixels.
-  spec = Spec(1, 1, 24, {0xaa, 0xbb, 0xcc, 0xdd, 1, 2, 3, 0});
-  spec.offBitsOverride = 14 + 40 + 4;
-  EXPECT_EQ(DecodeOk(spec), (Pixels{3, 2, 1}));
+  layout = Layout(1, 1, 24, {0xaa, 0xbb, 0xcc, 0xdd, 1, 2, 3, 0});
+  layout.offBitsOverride = 14 + 40 + 4;
+  EXPECT_EQ(DecodeOk(layout), (Pixels{3, 2, 1}));
 }
 
 TEST(BitmapDecode, CoreHeaderWidensItsThreeByteTableAndHasUnsignedSizes) {
-  BitmapSpec spec = Spec(2, 1, 4, PadRows({{0x0f}}));
-  spec.fileHeader = false;
-  spec.headerSize = 12;
-  spec.palette.clear();
-  for (int i = 0; i < 16; ++i) spec.palette.insert(spec.palette.end(), {uint8_t(i), 0x40, 0x80});
-  const std::string file = BuildBitmap(spec);
+  BitmapLayout layout = Layout(2, 1, 4, PadRows({{0x0f}}));
+  layout.fileHeader = false;
+  layout.headerSize = 12;
+  layout.palette.clear();
+  for (int i = 0; i < 16; ++i)
+    layout.palette.insert(layout.palette.end(), {uint8_t(i), 0x40, 0x80});
+  const std::string file = BuildBitmap(layout);
   BitmapDescription d;
   ASSERT_EQ(DescribeBitmap(Bytes(file), file.size(), &d), BitmapStatus::kOk);
   EXPECT_EQ(d.headerSize, 12u);
@@ -154,34 +155,34 @@ TEST(BitmapDecode, CoreHeaderWidensItsThreeByteTableAndHasUnsignedSizes) {
   const uint8_t widened[4] = {15, 0x40, 0x80, 0};
   EXPECT_EQ(std::memcmp(d.palette[15], widened, 4), 0);
   EXPECT_EQ(d.pixels, Bytes(file) + 12 + 48);
-  EXPECT_EQ(DecodeOk(spec), (Pixels{0x80, 0x40, 0, 0x80, 0x40, 15}));
+  EXPECT_EQ(DecodeOk(layout), (Pixels{0x80, 0x40, 0, 0x80, 0x40, 15}));
 
-  spec.width = 0xffff;
-  spec.height = 0x8000;
-  const std::string large = BuildBitmap(spec);
+  layout.width = 0xffff;
+  layout.height = 0x8000;
+  const std::string large = BuildBitmap(layout);
   ASSERT_EQ(DescribeBitmap(Bytes(large), large.size(), &d), BitmapStatus::kOk);
   EXPECT_EQ(d.width, 65535);
   EXPECT_EQ(d.height, 32768);
 }
 
 TEST(BitmapDecode, DescriptionCompletesSizeAndTableCount) {
-  auto describe = [](const BitmapSpec& spec) {
-    const std::string file = BuildBitmap(spec);
+  auto describe = [](const BitmapLayout& layout) {
+    const std::string file = BuildBitmap(layout);
     BitmapDescription d;
     EXPECT_EQ(DescribeBitmap(Bytes(file), file.size(), &d), BitmapStatus::kOk);
     return d;
   };
-  BitmapSpec spec = Spec(3, 5, 4, Pixels(20));
+  BitmapLayout layout = Layout(3, 5, 4, Pixels(20));
   // Bytes per row rounded to a whole byte, not to 4: 2 x 5.
-  EXPECT_EQ(describe(spec).sizeImage, 10u);
-  EXPECT_EQ(describe(spec).clrUsed, 16u);
-  spec.sizeImage = 77;
-  spec.clrUsed = 3;
-  spec.palette = RampPalette(3);
-  EXPECT_EQ(describe(spec).sizeImage, 77u);
-  EXPECT_EQ(describe(spec).clrUsed, 3u);
+  EXPECT_EQ(describe(layout).sizeImage, 10u);
+  EXPECT_EQ(describe(layout).clrUsed, 16u);
+  layout.sizeImage = 77;
+  layout.clrUsed = 3;
+  layout.palette = RampPalette(3);
+  EXPECT_EQ(describe(layout).sizeImage, 77u);
+  EXPECT_EQ(describe(layout).clrUsed, 3u);
   // The completion wraps like 32-bit arithmetic: (-17 / 8) x (2^31 - 1).
-  EXPECT_EQ(describe(Spec(0x7fffffff, 0x7fffffff, 24, {})).sizeImage, 2u);
+  EXPECT_EQ(describe(Layout(0x7fffffff, 0x7fffffff, 24, {})).sizeImage, 2u);
 
   const struct {
     uint32_t headerSize;
@@ -193,7 +194,7 @@ TEST(BitmapDecode, DescriptionCompletesSizeAndTableCount) {
                 {40, 16, 0, 0}, {40, 32, 0, 0},  {40, 8, 0x10005, 5},  // only the low 16 bits
                 {108, 4, 0, 16}};  // any other size reads like 40
   for (const auto& c : counts) {
-    BitmapSpec bare;
+    BitmapLayout bare;
     bare.fileHeader = false;
     bare.headerSize = c.headerSize;
     bare.bitCount = c.bits;
@@ -205,49 +206,49 @@ TEST(BitmapDecode, DescriptionCompletesSizeAndTableCount) {
 
 TEST(BitmapDecode, SixteenAndThirtyTwoBitPixels) {
   // 5-5-5: white, pure red, and blue 1 of 31.
-  BitmapSpec spec = Spec(3, 1, 16, PadRows({{0xff, 0x7f, 0x00, 0x7c, 0x01, 0x00}}));
-  EXPECT_EQ(DecodeOk(spec), (Pixels{255, 255, 255, 255, 0, 0, 0, 0, 8}));
+  BitmapLayout layout = Layout(3, 1, 16, PadRows({{0xff, 0x7f, 0x00, 0x7c, 0x01, 0x00}}));
+  EXPECT_EQ(DecodeOk(layout), (Pixels{255, 255, 255, 255, 0, 0, 0, 0, 8}));
 
-  spec.compression = kBiBitfields;
-  spec.masks = {0xf800, 0x07e0, 0x001f};  // 5-6-5
-  spec.pixels = PadRows({{0x00, 0xf8, 0xe0, 0x07, 0x20, 0x00}});
-  EXPECT_EQ(DecodeOk(spec), (Pixels{255, 0, 0, 0, 255, 0, 0, 4, 0}));
+  layout.compression = kBiBitfields;
+  layout.masks = {0xf800, 0x07e0, 0x001f};  // 5-6-5
+  layout.pixels = PadRows({{0x00, 0xf8, 0xe0, 0x07, 0x20, 0x00}});
+  EXPECT_EQ(DecodeOk(layout), (Pixels{255, 0, 0, 0, 255, 0, 0, 4, 0}));
 
-  spec = Spec(3, 1, 32, {0x11, 0x22, 0x33, 0x99, 1, 2, 3, 4, 5, 6, 7, 8});
-  EXPECT_EQ(DecodeOk(spec), (Pixels{0x33, 0x22, 0x11, 3, 2, 1, 7, 6, 5}));
-  spec.compression = kBiBitfields;
-  spec.masks = {0x000000ff, 0x0000ff00, 0xff000000};  // red low, blue high
-  EXPECT_EQ(DecodeOk(spec), (Pixels{0x11, 0x22, 0x99, 1, 2, 4, 5, 6, 8}));
+  layout = Layout(3, 1, 32, {0x11, 0x22, 0x33, 0x99, 1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(DecodeOk(layout), (Pixels{0x33, 0x22, 0x11, 3, 2, 1, 7, 6, 5}));
+  layout.compression = kBiBitfields;
+  layout.masks = {0x000000ff, 0x0000ff00, 0xff000000};  // red low, blue high
+  EXPECT_EQ(DecodeOk(layout), (Pixels{0x11, 0x22, 0x99, 1, 2, 4, 5, 6, 8}));
 }
 
 TEST(BitmapDecode, RunLengthData) {
-  BitmapSpec spec = Spec(4, 3, 8,
-                         {
-                             3, 7,              // row 0: three pixels of 7
-                             0, 0,              // end of line
-                             0, 3, 1, 2, 4, 0,  // row 1: literal 1 2 4, padded to a word
-                             0, 0,              // end of line
-                             0, 2, 1, 0,        // delta: one to the right
-                             9, 5,              // row 2 from x 1: a run of 9 clipped to 3
-                             0, 1,              // end of bitmap
-                         });
-  spec.compression = kBiRle8;
-  EXPECT_EQ(DecodeOk(spec), Ramp({7, 7, 7, kBlack, 1, 2, 4, kBlack, kBlack, 5, 5, 5}));
+  BitmapLayout layout = Layout(4, 3, 8,
+                               {
+                                   3, 7,              // row 0: three pixels of 7
+                                   0, 0,              // end of line
+                                   0, 3, 1, 2, 4, 0,  // row 1: literal 1 2 4, padded to a word
+                                   0, 0,              // end of line
+                                   0, 2, 1, 0,        // delta: one to the right
+                                   9, 5,              // row 2 from x 1: a run of 9 clipped to 3
+                                   0, 1,              // end of bitmap
+                               });
+  layout.compression = kBiRle8;
+  EXPECT_EQ(DecodeOk(layout), Ramp({7, 7, 7, kBlack, 1, 2, 4, kBlack, kBlack, 5, 5, 5}));
 
-  spec = Spec(4, 3, 4,
-              {
-                  3, 0x12,           // row 0: 1 2 1
-                  0, 0,              // end of line
-                  0, 3, 0x34, 0x50,  // row 1: literal 3 4 5, two bytes (already a word)
-                  0, 1,              // end of bitmap: row 2 stays black
-              });
-  spec.compression = kBiRle4;
-  EXPECT_EQ(DecodeOk(spec),
+  layout = Layout(4, 3, 4,
+                  {
+                      3, 0x12,           // row 0: 1 2 1
+                      0, 0,              // end of line
+                      0, 3, 0x34, 0x50,  // row 1: literal 3 4 5, two bytes (already a word)
+                      0, 1,              // end of bitmap: row 2 stays black
+                  });
+  layout.compression = kBiRle4;
+  EXPECT_EQ(DecodeOk(layout),
             Ramp({1, 2, 1, kBlack, 3, 4, 5, kBlack, kBlack, kBlack, kBlack, kBlack}));
 
   // A stream that stops before its end code is cut short.
-  spec.pixels = {3, 0x12, 0, 0, 0, 3, 0x34};
-  EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kConversionError);
+  layout.pixels = {3, 0x12, 0, 0, 0, 3, 0x34};
+  EXPECT_EQ(DecodeStatus(layout), BitmapStatus::kConversionError);
 }
 
 TEST(BitmapDecode, LayoutsThatAreRefused) {
@@ -272,12 +273,12 @@ TEST(BitmapDecode, LayoutsThatAreRefused) {
       {"height 0", 24, kBiRgb, 2, 0, {}},
   };
   for (const auto& c : cases) {
-    BitmapSpec spec = Spec(c.width, c.height, c.bits, Pixels(16));
-    spec.compression = c.compression;
-    spec.masks = c.masks;
-    EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kConversionError) << c.why;
+    BitmapLayout layout = Layout(c.width, c.height, c.bits, Pixels(16));
+    layout.compression = c.compression;
+    layout.masks = c.masks;
+    EXPECT_EQ(DecodeStatus(layout), BitmapStatus::kConversionError) << c.why;
   }
-  BitmapSpec table = Spec(2, 2, 8, Pixels(16));
+  BitmapLayout table = Layout(2, 2, 8, Pixels(16));
   table.clrUsed = 65536;
   table.palette = Pixels(4 * 65536);
   EXPECT_EQ(DecodeStatus(table), BitmapStatus::kConversionError);
@@ -285,11 +286,11 @@ TEST(BitmapDecode, LayoutsThatAreRefused) {
 
 TEST(BitmapDecode, HeadersThatAreNotKnown) {
   for (uint32_t size : {108u, 124u, 64u, 0u, 41u}) {
-    BitmapSpec spec = Spec(1, 1, 24, Pixels(4));
-    spec.headerSize = size;
-    EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kUnknownFormat) << size;
-    spec.fileHeader = false;
-    EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kUnknownFormat) << size << " bare";
+    BitmapLayout layout = Layout(1, 1, 24, Pixels(4));
+    layout.headerSize = size;
+    EXPECT_EQ(DecodeStatus(layout), BitmapStatus::kUnknownFormat) << size;
+    layout.fileHeader = false;
+    EXPECT_EQ(DecodeStatus(layout), BitmapStatus::kUnknownFormat) << size << " bare";
   }
   EXPECT_EQ(Decode("GIF89a\x01\x00\x01\x00\x00\x00\x00").status, BitmapStatus::kUnknownFormat);
   EXPECT_EQ(Decode("").status, BitmapStatus::kUnknownFormat);
@@ -298,7 +299,7 @@ TEST(BitmapDecode, HeadersThatAreNotKnown) {
 }
 
 TEST(BitmapDecode, FilesShorterThanTheirHeadersAnnounce) {
-  const std::string good = BuildBitmap(Spec(3, 2, 24, Pixels(24, 0x40)));
+  const std::string good = BuildBitmap(Layout(3, 2, 24, Pixels(24, 0x40)));
   EXPECT_EQ(Decode(good).status, BitmapStatus::kOk);
   // The last row's padding may be missing; a pixel may not.
   EXPECT_EQ(Decode(good.substr(0, good.size() - 3)).status, BitmapStatus::kOk);
@@ -308,15 +309,15 @@ TEST(BitmapDecode, FilesShorterThanTheirHeadersAnnounce) {
   // No pixels at all.
   EXPECT_EQ(Decode(good.substr(0, 14 + 40)).status, BitmapStatus::kConversionError);
 
-  const std::string eight = BuildBitmap(Spec(1, 1, 8, Pixels(4)));
+  const std::string eight = BuildBitmap(Layout(1, 1, 8, Pixels(4)));
   EXPECT_EQ(Decode(eight).status, BitmapStatus::kOk);
   EXPECT_EQ(Decode(eight.substr(0, 14 + 40 + 100)).status, BitmapStatus::kConversionError);
 
-  BitmapSpec farOffset = Spec(1, 1, 24, Pixels(4));
+  BitmapLayout farOffset = Layout(1, 1, 24, Pixels(4));
   farOffset.offBitsOverride = 0x7ffffff0;
   EXPECT_EQ(DecodeStatus(farOffset), BitmapStatus::kConversionError);
 
-  BitmapSpec masks = Spec(1, 1, 16, {});
+  BitmapLayout masks = Layout(1, 1, 16, {});
   masks.compression = kBiBitfields;
   EXPECT_EQ(DecodeStatus(masks), BitmapStatus::kConversionError);  // no room for the masks
 }
@@ -324,13 +325,13 @@ TEST(BitmapDecode, FilesShorterThanTheirHeadersAnnounce) {
 TEST(BitmapDecode, BlocksBeyondThirtyTwoBitsAreNeverAllocated) {
   // 3 x 40000 x 40000 bytes does not fit in 32 bits; the run-length data
   // would be only four bytes.
-  BitmapSpec spec = Spec(40000, 40000, 8, {0, 1});
-  spec.compression = kBiRle8;
-  EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kOutOfMemory);
-  spec.width = 0x7fffffff;
-  spec.height = 0x7fffffff;
-  EXPECT_EQ(DecodeStatus(spec), BitmapStatus::kOutOfMemory);
-  EXPECT_EQ(DecodeStatus(Spec(0x7fffffff, -0x7fffffff - 1, 24, Pixels(8))),
+  BitmapLayout layout = Layout(40000, 40000, 8, {0, 1});
+  layout.compression = kBiRle8;
+  EXPECT_EQ(DecodeStatus(layout), BitmapStatus::kOutOfMemory);
+  layout.width = 0x7fffffff;
+  layout.height = 0x7fffffff;
+  EXPECT_EQ(DecodeStatus(layout), BitmapStatus::kOutOfMemory);
+  EXPECT_EQ(DecodeStatus(Layout(0x7fffffff, -0x7fffffff - 1, 24, Pixels(8))),
             BitmapStatus::kOutOfMemory);
 }
 

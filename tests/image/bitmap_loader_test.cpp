@@ -14,7 +14,7 @@
 namespace kelvara {
 namespace {
 
-using testing::BitmapSpec;
+using testing::BitmapLayout;
 using testing::BuildBitmap;
 using testing::MessageBoxRecorder;
 using testing::TempFolder;
@@ -29,10 +29,10 @@ void ExpectOneErrorBox(const MessageBoxRecorder& boxes, const std::string& text)
 }
 
 std::string SmallBitmap() {
-  BitmapSpec spec;
-  spec.width = 2;
-  spec.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
-  return BuildBitmap(spec);
+  BitmapLayout layout;
+  layout.width = 2;
+  layout.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
+  return BuildBitmap(layout);
 }
 
 TEST(BitmapLoader, LoadsWithoutABoxAndTheProbeReadsBackslashPaths) {
@@ -55,7 +55,7 @@ TEST(BitmapLoader, LoadsWithoutABoxAndTheProbeReadsBackslashPaths) {
 
 TEST(BitmapLoader, EachFailureShowsItsOneMessage) {
   TempFolder folder;
-  BitmapSpec v4, jpeg, huge;
+  BitmapLayout v4, jpeg, huge;
   v4.headerSize = 108;
   jpeg.compression = 4;
   jpeg.pixels = {0xff, 0xd8, 0xff, 0xe0};

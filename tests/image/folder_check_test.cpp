@@ -16,7 +16,7 @@
 namespace kelvara::check {
 namespace {
 
-using kelvara::testing::BitmapSpec;
+using kelvara::testing::BitmapLayout;
 using kelvara::testing::BuildBitmap;
 using kelvara::testing::PatternBitmap;
 using kelvara::testing::TempFolder;
@@ -40,7 +40,7 @@ TEST(FolderCheck, ReportsFramesSettingsAndEveryKindOfWarning) {
   folder.Write("animations/fire/fire.ini",
                "[FPS]\nNormal=6\nTurbo=1\n[Animate]\nPauseChance=abc\nPauseMinTime = 1.5\n");
   folder.Write("animations/water/water1.bmp", PatternBitmap(16, 16, 1));
-  BitmapSpec v5;
+  BitmapLayout v5;
   v5.headerSize = 124;
   folder.Write("animations/water/water2.bmp", BuildBitmap(v5));
 
@@ -118,11 +118,11 @@ TEST(FolderCheck, ScansIniKeysBySection) {
 
 TEST(PpmExport, WritesTopRowFirstAndReportsTheLoadersMessages) {
   TempFolder folder;
-  BitmapSpec spec;
-  spec.width = 1;
-  spec.height = 2;
-  spec.pixels = {1, 2, 3, 0, 4, 5, 6, 0};  // bottom row, then top row
-  const std::string in = folder.Write("in.bmp", BuildBitmap(spec));
+  BitmapLayout layout;
+  layout.width = 1;
+  layout.height = 2;
+  layout.pixels = {1, 2, 3, 0, 4, 5, 6, 0};  // bottom row, then top row
+  const std::string in = folder.Write("in.bmp", BuildBitmap(layout));
   const std::string out = folder.path() + "/out.ppm";
   std::string error;
   ASSERT_TRUE(ExportPpm(in, out, &error)) << error;

@@ -16,7 +16,7 @@
 namespace kelvara {
 namespace {
 
-using testing::BitmapSpec;
+using testing::BitmapLayout;
 using testing::BuildBitmap;
 using testing::MessageBoxRecorder;
 using testing::TempFolder;
@@ -36,9 +36,9 @@ class HeldFile {
 };
 
 std::string OnePixelFrame(const TempFolder& folder) {
-  BitmapSpec spec;
-  spec.pixels = {0x11, 0x22, 0x33, 0};
-  return folder.Write("frame1.bmp", BuildBitmap(spec));
+  BitmapLayout layout;
+  layout.pixels = {0x11, 0x22, 0x33, 0};
+  return folder.Write("frame1.bmp", BuildBitmap(layout));
 }
 
 TEST(FrameProbe, FileOpenForWritingElsewhereIsReportedNotSkipped) {

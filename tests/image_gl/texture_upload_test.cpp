@@ -16,7 +16,7 @@
 namespace kelvara {
 namespace {
 
-using testing::BitmapSpec;
+using testing::BitmapLayout;
 using testing::BuildBitmap;
 using testing::MessageBoxRecorder;
 using testing::TempFolder;
@@ -65,16 +65,16 @@ class TextureUpload : public ::testing::Test {
 
   // A 24-bit frame whose row y is all one colour (y * 40, 255 - y * 40, y).
   std::string StripedFrame(int width, int height) {
-    BitmapSpec spec;
-    spec.width = width;
-    spec.height = height;
+    BitmapLayout layout;
+    layout.width = width;
+    layout.height = height;
     std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
       const uint8_t bgr[3] = {uint8_t(y), uint8_t(255 - y * 40), uint8_t(y * 40)};
       for (int i = 0; i < 3 * width; ++i) rows[static_cast<size_t>(y)].push_back(bgr[i % 3]);
     }
-    spec.pixels = testing::PadRows(rows);
-    return folder_.Write("frame" + std::to_string(width) + ".bmp", BuildBitmap(spec));
+    layout.pixels = testing::PadRows(rows);
+    return folder_.Write("frame" + std::to_string(width) + ".bmp", BuildBitmap(layout));
   }
 
   static GLint LevelSize(int level, GLenum which) {

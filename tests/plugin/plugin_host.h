@@ -125,14 +125,14 @@ class BoxAnswerer {
 
 // A 24-bit bottom-up BMP of one colour.
 inline std::string SolidBitmap(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
-  BitmapSpec spec;
-  spec.width = width;
-  spec.height = height;
+  BitmapLayout layout;
+  layout.width = width;
+  layout.height = height;
   std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
   for (auto& row : rows)
     for (int i = 0; i < 3 * width; ++i) row.push_back(i % 3 == 0 ? blue : i % 3 == 1 ? green : red);
-  spec.pixels = PadRows(rows);
-  return BuildBitmap(spec);
+  layout.pixels = PadRows(rows);
+  return BuildBitmap(layout);
 }
 
 // The path the build left the plug-in at, as Wine reads it.
