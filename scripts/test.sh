@@ -38,10 +38,8 @@ if [ -x scripts/run-fuzz.sh ]; then
 fi
 step "format check" scripts/check-format.sh
 
+# The counts come last: their closing line is the run's verdict.
+if [ ${#failed[@]} -ne 0 ]; then printf 'FAILED: %s\n' "${failed[@]}"; fi
 echo "==> summary"
 scripts/summarize-tests.py native=build/native win32=build/win32 || failed+=("test counts")
-if [ ${#failed[@]} -ne 0 ]; then
-  printf 'FAILED: %s\n' "${failed[@]}"
-  exit 1
-fi
-echo "all passed"
+[ ${#failed[@]} -eq 0 ]
