@@ -4,12 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The win32 preset's tree, unless KELVARA_WIN32_BUILD names another.
-build=${KELVARA_WIN32_BUILD:-build/win32}
-scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
-cmake --build "$build" --target zar_ovededa vishost kelvara-check kelvara_data
+. scripts/build-win32.sh
+build_win32 zar_ovededa vishost kelvara-check kelvara_data
 rm -rf "$build/dist"
 (cd "$build" && cpack -G ZIP >/dev/null)
 package=$(ls "$build"/dist/kelvara-*-win32.zip)

@@ -38,48 +38,37 @@ std::string QuoteLogText(const std::string& text) {
   return out;
 }
 
-LogLine& LogLine::Text(const char* name, const std::string& value) {
+// Every field is written as " name=value".
+LogLine& LogLine::Field(const char* name, const std::string& value) {
   line_ += ' ';
   line_ += name;
   line_ += '=';
-  line_ += QuoteLogText(value);
+  line_ += value;
   return *this;
 }
 
+LogLine& LogLine::Text(const char* name, const std::string& value) {
+  return Field(name, QuoteLogText(value));
+}
+
 LogLine& LogLine::Int(const char* name, long long value) {
-  line_ += ' ';
-  line_ += name;
-  line_ += '=';
-  line_ += std::to_string(value);
-  return *this;
+  return Field(name, std::to_string(value));
 }
 
 LogLine& LogLine::Hex(const char* name, unsigned value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%x", value);
-  line_ += ' ';
-  line_ += name;
-  line_ += '=';
-  line_ += buffer;
-  return *this;
+  return Field(name, buffer);
 }
 
 LogLine& LogLine::Millis(const char* name, double ms) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.3f", ms);
-  line_ += ' ';
-  line_ += name;
-  line_ += '=';
-  line_ += buffer;
-  return *this;
+  return Field(name, buffer);
 }
 
 LogLine& LogLine::Word(const char* name, const char* word) {
-  line_ += ' ';
-  line_ += name;
-  line_ += '=';
-  line_ += word;
-  return *this;
+  return Field(name, word);
 }
 
 namespace {

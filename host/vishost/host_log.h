@@ -28,6 +28,7 @@ class LogLine {
   const std::string& str() const { return line_; }
 
  private:
+  LogLine& Field(const char* name, const std::string& value);
   std::string line_;
 };
 
