@@ -25,17 +25,19 @@ cleanup() {
 trap cleanup EXIT
 
 if [ "${KELVARA_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
-  # Pick a free display number; a stale lock file means it is taken.
-  for n in $(seq 91 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then break; fi
-  done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display number itself and writes it to the given
+  # descriptor once it listens: several runs can start side by side.
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
+  for _ in $(seq 1 100); do
+    [ -s "$display_file" ] && break
     sleep 0.1
   done
+  n=$(tr -dc 0-9 <"$display_file")
+  rm -f "$display_file"
+  [ -n "$n" ] || { echo "with-wine.sh: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$n"
 fi
 
 make_prefix() {
