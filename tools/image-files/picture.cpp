@@ -59,8 +59,7 @@ void Blit(const Picture& source, Picture* target, int x, int y) {
     if (ty < 0 || ty >= target->height) continue;
     for (int column = 0; column < source.width; ++column) {
       const int tx = x + column;
-      if (tx >= 0 && tx < target->width)
-        std::memcpy(target->At(tx, ty), source.At(column, row), 3);
+      if (tx >= 0 && tx < target->width) std::memcpy(target->At(tx, ty), source.At(column, row), 3);
     }
   }
 }
@@ -71,8 +70,8 @@ void DrawText(Picture* picture, int x, int y, const std::string& text, int scale
   // vertex x, y, z as floats and four colour bytes: 16 bytes.
   std::vector<char> quads(text.size() * 300 + 1000);
   std::string copy = text;
-  const int count = stb_easy_font_print(0, 0, copy.data(), nullptr, quads.data(),
-                                        static_cast<int>(quads.size()));
+  const int count =
+      stb_easy_font_print(0, 0, copy.data(), nullptr, quads.data(), static_cast<int>(quads.size()));
   for (int q = 0; q < count; ++q) {
     float corner[2][2];
     std::memcpy(corner[0], quads.data() + q * 64, 8);       // first vertex

@@ -65,8 +65,8 @@ bool DecodeGifFrames(const std::vector<uint8_t>& bytes, std::vector<RgbaPicture>
   if (!FitsDecoder(bytes, error)) return false;
   int* delays = nullptr;
   int width = 0, height = 0, count = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()),
-                                              &delays, &width, &height, &count, &channels, 4);
+  stbi_uc* pixels = stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays,
+                                              &width, &height, &count, &channels, 4);
   if (!pixels) {
     *error = stbi_failure_reason();
     return false;
@@ -144,8 +144,8 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
     auto* out = static_cast<std::vector<uint8_t>*>(context);
     out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
   };
-  if (!stbi_write_png_to_func(append, &bytes, picture.width, picture.height, 3,
-                              picture.rgb.data(), 3 * picture.width)) {
+  if (!stbi_write_png_to_func(append, &bytes, picture.width, picture.height, 3, picture.rgb.data(),
+                              3 * picture.width)) {
     *error = "cannot encode the PNG picture";
     return false;
   }

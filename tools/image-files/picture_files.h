@@ -30,8 +30,7 @@ bool DecodeGifFrames(const std::vector<uint8_t>& bytes, std::vector<RgbaPicture>
 std::vector<uint8_t> EncodeBmp24(const Picture& picture);
 
 // Writes the bytes to `path`; false with a reason on failure.
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
-                    std::string* error);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 
 // Writes a PNG picture.
 bool WritePng(const std::string& path, const Picture& picture, std::string* error);

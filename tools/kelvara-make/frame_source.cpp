@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "picture_files.h"
 
@@ -10,6 +11,11 @@ namespace {
 
 using pictures::Picture;
 using pictures::RgbaPicture;
+
+// A file's name without its folder, for the settings file's comment.
+std::string FileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
@@ -53,7 +59,7 @@ bool ReadGrid(const MakeOptions& options, FrameSet* out, std::string* error) {
     for (int column = 0; column < options.gridColumns; ++column)
       out->frames.push_back(pictures::ComposeOverBlack(
           pictures::Cut(sheet, column * width, row * height, width, height)));
-  out->source = std::to_string(out->frames.size()) + " frames cut from " + path;
+  out->source = std::to_string(out->frames.size()) + " frames cut from " + FileName(path);
   return true;
 }
 
@@ -72,8 +78,8 @@ bool ReadList(const MakeOptions& options, FrameSet* out, std::string* error) {
     }
     out->frames.push_back(pictures::ComposeOverBlack(picture));
   }
-  out->source = std::to_string(out->frames.size()) + " pictures from " + paths.front() +
-                (paths.size() > 1 ? " to " + paths.back() : "");
+  out->source = std::to_string(out->frames.size()) + " picture(s) from " + FileName(paths.front()) +
+                (paths.size() > 1 ? " to " + FileName(paths.back()) : "");
   return true;
 }
 

@@ -35,10 +35,8 @@ class Cleanup {
 };
 
 std::string Unique() {
-  return std::to_string(static_cast<unsigned long>(fs::file_time_type::clock::now()
-                                                       .time_since_epoch()
-                                                       .count() &
-                                                   0xffffffu));
+  return std::to_string(static_cast<unsigned long>(
+      fs::file_time_type::clock::now().time_since_epoch().count() & 0xffffffu));
 }
 
 }  // namespace
@@ -83,7 +81,7 @@ MakeResult MakeAnimation(const MakeOptions& options) {
   if (!ReadFrames(options, &frames, &result.error)) return result;
   int width = 0, height = 0;
   ChooseFrameSize(options, frames.frames[0].width, frames.frames[0].height, &width, &height);
-  const Speeds speeds = options.fps > 0 ? SpeedsFromFps(options.fps)
+  const Speeds speeds = options.fps > 0           ? SpeedsFromFps(options.fps)
                         : frames.delaysMs.empty() ? SpeedsFromFps(4)
                                                   : SpeedsFromDelays(frames.delaysMs);
 
@@ -135,8 +133,7 @@ MakeResult MakeAnimation(const MakeOptions& options) {
   }
   fs::rename(staging, target, error);
   if (error) {
-    result.error = "cannot move the new animation into " + target.string() + ": " +
-                   error.message();
+    result.error = "cannot move the new animation into " + target.string() + ": " + error.message();
     std::error_code ignored;
     if (exists) fs::rename(old, target, ignored);
     return result;

@@ -12,9 +12,9 @@ namespace kelvara::make {
 
 struct MakeResult {
   bool made = false;
-  std::string error;    // one message when not made
-  std::string report;   // what was written, for people
-  std::string folder;   // the animation's folder
+  std::string error;   // one message when not made
+  std::string report;  // what was written, for people
+  std::string folder;  // the animation's folder
 };
 
 MakeResult MakeAnimation(const MakeOptions& options);

@@ -65,8 +65,7 @@ std::string CheckAnimationName(const std::string& name) {
   return "";
 }
 
-bool ParseMakeOptions(int argc, const char* const* argv, MakeOptions* options,
-                      std::string* error) {
+bool ParseMakeOptions(int argc, const char* const* argv, MakeOptions* options, std::string* error) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

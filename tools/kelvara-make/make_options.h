@@ -23,8 +23,7 @@ struct MakeOptions {
 
 // Parses argv[1..]. False with a one-line reason in `*error` when the
 // command line is wrong.
-bool ParseMakeOptions(int argc, const char* const* argv, MakeOptions* options,
-                      std::string* error);
+bool ParseMakeOptions(int argc, const char* const* argv, MakeOptions* options, std::string* error);
 
 // The --help text.
 const char* MakeUsage();

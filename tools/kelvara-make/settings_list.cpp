@@ -8,9 +8,9 @@ namespace kelvara::make {
 namespace {
 
 struct Line {
-  size_t begin;    // first character
-  size_t end;      // end of its content, before the line ending
-  size_t next;     // first character of the next line
+  size_t begin;  // first character
+  size_t end;    // end of its content, before the line ending
+  size_t next;   // first character of the next line
 };
 
 std::vector<Line> SplitLines(const std::string& text) {
@@ -78,9 +78,8 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
     if (!content.empty() && content[0] == '[') {
       if (found) break;
       const size_t close = content.find(']');
-      const std::string section = Lower(Trim(content.substr(1, close == std::string::npos
-                                                                   ? std::string::npos
-                                                                   : close - 1)));
+      const std::string section = Lower(
+          Trim(content.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
       inSection = section == "animations";
       if (inSection) {
         found = true;
@@ -127,16 +126,15 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
     const Line& line = lines[existing->second.line];
     const size_t equals = text.find('=', line.begin);
     edit.text = text.substr(0, equals + 1) + name + text.substr(line.end);
-    edit.note = existing->second.value.empty()
-                    ? "settings.ini: " + keyName + "=" + name
-                    : "settings.ini: " + keyName + "=" + name + " (was " +
-                          existing->second.value + ")";
+    edit.note = existing->second.value.empty() ? "settings.ini: " + keyName + "=" + name
+                                               : "settings.ini: " + keyName + "=" + name +
+                                                     " (was " + existing->second.value + ")";
   } else if (found) {
     const size_t at = lines[lastContent].next;
     // The line before may be the file's last, without a line ending.
     const bool needsBreak = at == text.size() && !text.empty() && text.back() != '\n';
-    edit.text = text.substr(0, at) + (needsBreak ? lineEnd : "") + keyName + "=" + name +
-                lineEnd + text.substr(at);
+    edit.text = text.substr(0, at) + (needsBreak ? lineEnd : "") + keyName + "=" + name + lineEnd +
+                text.substr(at);
     edit.note = "settings.ini: " + keyName + "=" + name;
   } else {
     const bool needsBreak = !text.empty() && text.back() != '\n';
