@@ -3,10 +3,12 @@
 //
 //   kelvara-check decode IN.bmp OUT.ppm   decode one frame file to a PPM picture
 //   kelvara-check folder DIR              check a whole data folder
+//   kelvara-check preview DIR OUT.png     draw a contact sheet of it
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "contact_sheet.h"
 #include "folder_check.h"
 #include "ppm_export.h"
 
@@ -15,7 +17,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: kelvara-check decode IN.bmp OUT.ppm\n"
-               "       kelvara-check folder DIR\n");
+               "       kelvara-check folder DIR\n"
+               "       kelvara-check preview DIR OUT.png\n");
   return 2;
 }
 
@@ -36,5 +39,7 @@ int main(int argc, char** argv) {
     std::fputs(kelvara::check::FormatFolderCheck(check).c_str(), stdout);
     return check.startsUp() ? 0 : 1;
   }
+  if (argc == 4 && std::strcmp(argv[1], "preview") == 0)
+    return kelvara::check::RunPreview(argv[2], argv[3]);
   return Usage();
 }
