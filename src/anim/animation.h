@@ -27,6 +27,11 @@ class Animation {
   // Loads the numbered frames of animations\<name> and then its settings.
   // Returns 1, or 0 with the last-error text set.
   int Load(const char* name);
+  // Load with another way of turning one frame file into a texture-name cell
+  // (1 on success, 0 when the file does not load and the series ends): the
+  // plug-in uploads GL textures, the checker's playback keeps the images.
+  using FrameLoader = int32_t (*)(const char* path, uint32_t* cell);
+  int LoadWith(const char* name, FrameLoader loadFrame);
   // Draws the current frame, tinted, over the whole client area.
   void Draw(const RenderWindow& window);
 
