@@ -40,6 +40,8 @@ struct SoftTexture {
 // (200 and 300 give 256, 72 gives 64, 96 gives 128).
 int GluPowerOfTwo(int side);
 
+// The random numbers are the plug-in's, one generator per thread: a thread
+// plays one player at a time.
 class SoftwarePlayer {
  public:
   SoftwarePlayer();
@@ -62,6 +64,9 @@ class SoftwarePlayer {
   // The window's picture, top row first.
   pictures::Picture Picture() const;
   uint32_t clock() const { return clock_; }
+  // The plug-in's set as loaded and played so far: after a step, a drawn
+  // animation's tint holds the alpha it was drawn with.
+  const AnimationSet* set() const { return set_.get(); }
 
   // The texture of a frame file as GL builds it (exposed for tests).
   // `rgb` holds the rows bottom first, as the plug-in's loader gives them.
