@@ -128,27 +128,34 @@ TEST_F(PlayFolder, LayersBlendOverThePreviousFrameWithTheirTintAndAlpha) {
 }
 
 TEST_F(PlayFolder, SameSeedSamePicturesAndTheOverlayShows) {
+  // The generator is the plug-in's, one per thread: players run one after
+  // the other.
+  auto play = [](const std::string& folder, uint32_t seed) {
+    SoftwarePlayer player;
+    std::string error;
+    EXPECT_TRUE(player.Load(folder, seed, &error)) << error;
+    for (int i = 0; i < 6; ++i) player.Step();
+    return player.Picture();
+  };
   Write("[Animations]\r\nanim1=a\r\nanim2=b\r\nanim3=c\r\nanim4=top\r\n");
   Animation("a", {200, 0, 0}, 3);
   Animation("b", {0, 200, 0}, 3);
   Animation("c", {0, 0, 200}, 3);
   Animation("top", {255, 255, 255}, 2);
-  // The generator is the plug-in's, one per thread: players run one after
-  // the other.
-  auto play = [&](uint32_t seed) {
-    SoftwarePlayer player;
-    std::string error;
-    EXPECT_TRUE(player.Load(folder_.path(), seed, &error)) << error;
-    for (int i = 0; i < 6; ++i) player.Step();
-    return player.Picture();
-  };
-  const pictures::Picture first = play(5), second = play(5), other = play(6);
-  EXPECT_EQ(first.rgb, second.rgb);
-  EXPECT_NE(first.rgb, other.rgb);
-  // The white overlay (alpha 0.2 to 0.6, weak blue in every tint) lifts
-  // blue above what the red main layer alone can give.
-  const uint8_t* pixel = first.At(320, 240);
-  EXPECT_GT(pixel[2], 20);
+  const pictures::Picture first = play(folder_.path(), 5);
+  EXPECT_EQ(play(folder_.path(), 5).rgb, first.rgb);
+  EXPECT_NE(play(folder_.path(), 6).rgb, first.rgb);
+
+  // The same folder with a black overlay: every choice and alpha is the
+  // same, so the white overlay can only have added light, and it did.
+  Animation("top", {0, 0, 0}, 2);
+  const pictures::Picture dark = play(folder_.path(), 5);
+  long added = 0;
+  for (size_t i = 0; i < first.rgb.size(); ++i) {
+    ASSERT_GE(first.rgb[i], dark.rgb[i]) << i;
+    added += first.rgb[i] - dark.rgb[i];
+  }
+  EXPECT_GT(added, static_cast<long>(first.rgb.size()) * 10);
 }
 
 TEST_F(PlayFolder, AFolderThePlugInWouldRefuseGivesItsMessage) {
