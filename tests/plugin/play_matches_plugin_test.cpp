@@ -122,6 +122,9 @@ TEST_F(PlayMatchesPlugin, OneComposedFrameMatchesWhatTheDllDraws) {
     ASSERT_EQ(plugin_.Render(), 0);
   }
   std::vector<uint8_t> drawn(3 * check::kPlayWidth * check::kPlayHeight);
+  // Whatever the DLL's own calls left in the error flags is not ours.
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, check::kPlayWidth, check::kPlayHeight, GL_RGB, GL_UNSIGNED_BYTE, drawn.data());
@@ -137,7 +140,7 @@ TEST_F(PlayMatchesPlugin, OneComposedFrameMatchesWhatTheDllDraws) {
 
   // glReadPixels starts at the bottom row; the picture at the top.
   long total = 0;
-  int worst = 0, far = 0;
+  int worst = 0, distant = 0;
   for (int y = 0; y < check::kPlayHeight; ++y)
     for (int x = 0; x < check::kPlayWidth; ++x)
       for (int c = 0; c < 3; ++c) {
@@ -145,12 +148,12 @@ TEST_F(PlayMatchesPlugin, OneComposedFrameMatchesWhatTheDllDraws) {
         const int difference = std::abs(gl - played.At(x, y)[c]);
         total += difference;
         worst = std::max(worst, difference);
-        if (difference > 12) ++far;
+        if (difference > 8) ++distant;
       }
   const double mean = static_cast<double>(total) / drawn.size();
-  std::printf("play vs DLL after %d frames: mean difference %.2f, largest %d, %d values over 12\n",
-              kFrames, mean, worst, far);
-  if (mean > 1.5 || far > static_cast<int>(drawn.size() / 200)) {
+  std::printf("play vs DLL after %d frames: mean difference %.2f, largest %d, %d values over 8\n",
+              kFrames, mean, worst, distant);
+  if (mean > 1.0 || distant > static_cast<int>(drawn.size() / 200)) {
     pictures::Picture dll(check::kPlayWidth, check::kPlayHeight);
     for (int y = 0; y < check::kPlayHeight; ++y)
       std::copy_n(&drawn[3 * (check::kPlayHeight - 1 - y) * check::kPlayWidth],
@@ -158,9 +161,9 @@ TEST_F(PlayMatchesPlugin, OneComposedFrameMatchesWhatTheDllDraws) {
     pictures::WritePng("play_vs_dll_dll.png", dll, &error);
     pictures::WritePng("play_vs_dll_play.png", played, &error);
   }
-  EXPECT_LE(mean, 1.5);
+  EXPECT_LE(mean, 1.0);
   // Edges of the checker may fall a texel apart after rounding.
-  EXPECT_LE(far, static_cast<int>(drawn.size() / 200));
+  EXPECT_LE(distant, static_cast<int>(drawn.size() / 200));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 
@@ -81,11 +82,16 @@ int RunPlay(const PlayOptions& options) {
     return 1;
   }
   const int frames = static_cast<int>(options.seconds * 1000 / kPlayFrameMs + 0.5);
+  // Wall time and processor time: on a busy machine the second tells what
+  // the composition itself costs.
   Clock::duration composing{}, encoding{};
+  std::clock_t composingCpu = 0;
   for (int i = 0; i < frames; ++i) {
     const Clock::time_point start = Clock::now();
+    const std::clock_t startCpu = std::clock();
     player.Step();
     const pictures::Picture picture = player.Picture();
+    composingCpu += std::clock() - startCpu;
     const Clock::time_point composed = Clock::now();
     // GIF counts hundredths of a second: 3, 2, 3, 2, ... keeps 25 ms a frame.
     if (!gif.AddFrame(picture, i % 2 == 0 ? 3 : 2, &error)) {
