@@ -107,13 +107,17 @@ int RunPlay(const PlayOptions& options) {
   }
   const double composeSeconds = std::chrono::duration<double>(composing).count();
   const double encodeSeconds = std::chrono::duration<double>(encoding).count();
+  const double cpuSeconds = static_cast<double>(composingCpu) / CLOCKS_PER_SEC;
   const double rate = composeSeconds > 0 ? frames / composeSeconds : 0;
+  const double cpuRate = cpuSeconds > 0 ? frames / cpuSeconds : 0;
   std::printf(
       "%d frames (%.2f s at 25 ms, clock from %u) written to %s\n"
       "composition: %.3f s, %.0f frames per second, %.1f x real time\n"
+      "composition, processor time: %.3f s, %.0f frames per second, %.1f x real time\n"
       "GIF encoding: %.3f s\n",
       frames, frames * kPlayFrameMs / 1000.0, options.seed, options.gifPath.c_str(), composeSeconds,
-      rate, rate * kPlayFrameMs / 1000.0, encodeSeconds);
+      rate, rate * kPlayFrameMs / 1000.0, cpuSeconds, cpuRate, cpuRate * kPlayFrameMs / 1000.0,
+      encodeSeconds);
   return 0;
 }
 
