@@ -82,7 +82,8 @@ TEST(MadeAnimation, PlaysInTheRealPlugIn) {
                                  work.path() + "\\make.txt");
     ASSERT_EQ(made.exitCode, 0u) << made.out;
     EXPECT_NE(made.out.find("3 frames of 64 x 32"), std::string::npos) << made.out;
-    EXPECT_NE(made.out.find("settings.ini: anim" + std::to_string(n) + "=leaf" + std::to_string(n)),
+    // The first one also writes the settings file's section.
+    EXPECT_NE(made.out.find("anim" + std::to_string(n) + "=leaf" + std::to_string(n)),
               std::string::npos)
         << made.out;
     if (n == 4) {

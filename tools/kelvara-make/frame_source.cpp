@@ -29,7 +29,7 @@ bool ReadGif(const std::string& path, const std::vector<uint8_t>& bytes, FrameSe
     return false;
   }
   for (const RgbaPicture& frame : frames) out->frames.push_back(pictures::ComposeOverBlack(frame));
-  out->source = std::to_string(frames.size()) + " frame(s) of the GIF " + path;
+  out->source = std::to_string(frames.size()) + " frame(s) of the GIF " + FileName(path);
   return true;
 }
 
