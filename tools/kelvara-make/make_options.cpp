@@ -48,7 +48,8 @@ const char* MakeUsage() {
          "  --replace         replace an existing animation called NAME\n"
          "  --help            this text\n"
          "\n"
-         "Nothing is changed when something fails; the exit status is then 1.\n";
+         "Nothing is changed when something fails; the exit status is then 1\n"
+         "(2 for a command line that is wrong).\n";
 }
 
 std::string CheckAnimationName(const std::string& name) {
