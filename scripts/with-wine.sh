@@ -3,6 +3,8 @@
 # build folder (plus a second one whose programs all run in a virtual desktop,
 # where display-mode changes succeed), one wineserver for the whole run, and
 # an X display: Xvfb unless KELVARA_USE_DISPLAY=1 and $DISPLAY is set.
+# KELVARA_WINE_DESKTOP=0 leaves out the second prefix (where every Wine start
+# costs minutes, as under an emulator, and nothing run needs it).
 #
 #   scripts/with-wine.sh BUILD_DIR COMMAND [ARGS...]
 set -euo pipefail
@@ -54,15 +56,17 @@ make_prefix() {
     WINEPREFIX="$dir" wineserver -w
   fi
 }
+prefixes=("$prefix")
+[ "${KELVARA_WINE_DESKTOP:-1}" = 0 ] || prefixes+=("$desktop_prefix")
 make_prefix "$prefix" 0
-make_prefix "$desktop_prefix" 1
+[ "${KELVARA_WINE_DESKTOP:-1}" = 0 ] || make_prefix "$desktop_prefix" 1
 
 # One persistent wineserver per prefix for the whole run saves a start-up per
 # program; its streams must not hold on to the caller's pipes.
 # Wine's own service processes start with the first program and inherit its
 # streams: start them here with none, or a caller reading a program's output
 # through a pipe (ctest, a shell capture) would wait for them forever.
-for dir in "$prefix" "$desktop_prefix"; do
+for dir in "${prefixes[@]}"; do
   WINEPREFIX="$dir" wineserver -p >/dev/null 2>&1 </dev/null
   WINEPREFIX="$dir" wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 done
