@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "anim/animation.h"
 #include "anim/animation_settings.h"
 #include "common/random.h"
-#include "common/seed_for_draw.h"
+#include "support/seed_for_draw.h"
 #include "support/test_support.h"
 
 namespace kelvara {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/bitmap_builder.h"
+#include "support/bitmap_builder.h"
 #include "image/bitmap_loader.h"
 
 namespace kelvara {

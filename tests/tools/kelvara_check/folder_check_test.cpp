@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "anim/animation_settings.h"
 #include "folder_check.h"
-#include "image/bitmap_builder.h"
+#include "support/bitmap_builder.h"
 #include "ppm_export.h"
 #include "support/test_support.h"
 
