@@ -244,6 +244,16 @@ TEST(AnimationPlayback, SpeedAndDirectionRollsOverEveryDraw) {
   // The second roll splits the rest about evenly (50 of 101 values give Low).
   EXPECT_GT(speeds[0], 6804 * 40 / 101);
   EXPECT_GT(speeds[2], 6804 * 40 / 101);
+  // Exactly: the second raw draw, mod 101, below 50 gives Low.
+  int lows = 0, highs = 0;
+  for (int r = 0; r < 32768; ++r) {
+    if (r % 101 < 80) continue;
+    SeedRandomWith(SeedForDraw(r));
+    RandomDraw();
+    ++(RandomDraw() % 101 < 50 ? lows : highs);
+  }
+  EXPECT_EQ(speeds[0], lows);
+  EXPECT_EQ(speeds[2], highs);
   // Rolls 0..89 Forward, 90..99 Backward, 100 Random.
   EXPECT_EQ(directions[0][Forward], 44 * 325 + 46 * 324);
   EXPECT_EQ(directions[0][Backward], 10 * 324);
@@ -282,6 +292,36 @@ TEST(AnimationPlayback, PauseChance100PausesAtEverySpeedChangeFromAFreshClockRea
     EXPECT_EQ(longest, c.longest) << c.min << ".." << c.max;
     EXPECT_EQ(clock.reads(), 32768);
   }
+}
+
+// PauseChance 0 never pauses, even on a pause roll of exactly 0: no pause
+// starts and the clock is not read.
+TEST(AnimationPlayback, PauseChanceZeroNeverPausesEvenOnARollOfZero) {
+  // A seed whose second draw is 0 (the pause roll) and whose first draw gives
+  // Normal speed, so no other draw comes between.
+  uint32_t seed = 0;
+  for (uint32_t low = 0; low < 65536; ++low) {
+    const uint32_t first = testing::StateBefore(low);  // steps to a draw of 0
+    if (((first >> 16) & 0x7fff) % 101 < 80) {
+      seed = testing::StateBefore(first);
+      break;
+    }
+  }
+  SeedRandomWith(seed);
+  RandomDraw();
+  ASSERT_EQ(RandomDraw(), 0);
+
+  SteeredClock clock(5000);
+  Animation a;
+  AddFrames(a, 3);
+  a.pauseChance = 0.0f;
+  a.pauseMinMs = a.pauseMaxMs = 1000;
+  a.nextDirChange = a.nextFrameTime = kNever;
+  SeedRandomWith(seed);
+  a.Update(4000);
+  EXPECT_EQ(a.fps, a.fpsNormal);
+  EXPECT_EQ(a.pauseEnd, 0u);
+  EXPECT_EQ(clock.reads(), 0);
 }
 
 TEST(AnimationPlayback, PauseHoldsSteppingAndTheFirstUpdateAfterStepsAtOnce) {
