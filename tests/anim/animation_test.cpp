@@ -430,18 +430,68 @@ TEST(AnimationPlayback, AnySettingsPlayWithoutFaultOrAllocation) {
 }
 
 // The same seed gives the same playback in the native and the Windows build.
-TEST(AnimationPlayback, SeedOneGivesTheSameFramesInEveryBuild) {
-  SeedRandomWith(1);
-  Animation a;
-  AddFrames(a, 10);
+// The frames of a default animation of ten frames, updated every 250 ms,
+// worked out from the raw draws of the generator with the rules written out
+// step by step: RandomInt(a, b) is a + draw mod (b - a + 1), RandomFloat(a,
+// b) is a + draw * 32769 * 2^-30 * (b - a).
+std::string DefaultFramesFromRawDraws(uint32_t seed, int frameCount, uint32_t step, uint32_t end) {
+  SeedRandomWith(seed);
+  for (int i = 0; i < 4; ++i) RandomDraw();  // the tint drawn at construction
+  const auto real = [](float a, float b) {
+    return a + RandomDraw() * (32769.0 / 1073741824.0) * (static_cast<double>(b) - a);
+  };
+  const auto whole = [](int a, int b) { return a + RandomDraw() % (b - a + 1); };
+  double fps = 4;
+  int direction = Forward, frame = 0;
+  uint32_t nextSpeed = 0, nextDirection = 0, nextFrame = 0;
   std::string frames;
-  for (uint32_t now = 1; now < 30000; now += 250) {
-    a.Update(now);
-    frames += static_cast<char>('0' + a.frame);
+  for (uint32_t now = 1; now < end; now += step) {
+    if (now > nextSpeed) {
+      fps = whole(0, 100) < 80 ? 4 : whole(0, 100) < 50 ? 2 : 8;
+      real(0, 100);  // the pause roll; PauseChance 0 never pauses
+      nextSpeed = now + static_cast<uint32_t>(real(8, 20) * 1000);
+    }
+    if (now > nextDirection) {
+      const int roll = whole(0, 100);
+      direction = roll < 90 ? Forward : roll < 100 ? Backward : Random;
+      nextDirection = now + static_cast<uint32_t>(real(5, 5) * 1000);
+    }
+    if (now > nextFrame) {
+      if (direction == Random) {
+        frame = whole(0, frameCount - 1);
+      } else if (direction == Forward) {
+        frame = frame == frameCount - 1 ? (real(0, 100) < 100 ? 0 : frame) : frame + 1;
+      } else {
+        frame = frame == 0 ? (real(0, 100) < 100 ? frameCount - 1 : frame) : frame - 1;
+      }
+      nextFrame = now + static_cast<uint32_t>(1000 / fps);
+    }
+    frames += static_cast<char>('0' + frame);
   }
-  EXPECT_EQ(frames,
-            "98765432109876543210901234567890123456789012345678901234567890123456789012345566778899"
-            "0011223344556677889900112233445566");
+  return frames;
+}
+
+TEST(AnimationPlayback, SeedOneGivesTheSameFramesInEveryBuild) {
+  for (uint32_t seed : {1u, 2u, 12345u, 0xdeadbeefu}) {
+    const std::string expected = DefaultFramesFromRawDraws(seed, 10, 250, 30000);
+    SeedRandomWith(seed);
+    Animation a;
+    AddFrames(a, 10);
+    std::string frames;
+    for (uint32_t now = 1; now < 30000; now += 250) {
+      a.Update(now);
+      frames += static_cast<char>('0' + a.frame);
+    }
+    EXPECT_EQ(frames, expected) << "seed " << seed;
+    // Seed 1 plays backward first (from frame 0 it wraps to 9), then
+    // forward, and after a speed change at 2 frames per second (each frame
+    // shown twice).
+    if (seed == 1) {
+      EXPECT_EQ(frames,
+                "9876543210987654321090123456789012345678901234567890123456789012345678901234556677"
+                "88990011223344556677889900112233445566");
+    }
+  }
 }
 
 }  // namespace

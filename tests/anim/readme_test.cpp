@@ -94,18 +94,26 @@ TEST(ReadMe, QuotesTheTextsThatLoadingSets) {
     EXPECT_NE(readme.find(statement), std::string::npos) << statement;
 }
 
-TEST(ReadMe, DocumentsEveryAnimationKeyWithItsDefault) {
+// The settings tables the ReadMe documents, one key table per section.
+const kelvara::SettingTable* const kDocumentedTables[] = {&kelvara::kAnimationSettings};
+
+TEST(ReadMe, DocumentsEveryKeyOfTheSettingsTablesWithItsDefault) {
   std::string text = ReadFile(std::string(KELVARA_SOURCE_DIR) + "/data/ReadMe.txt");
   ASSERT_FALSE(text.empty());
   std::map<std::string, std::string> documented = DocumentedDefaults(text);
-  EXPECT_EQ(documented.size(), static_cast<size_t>(kelvara::kAnimationSettingCount));
-  for (const kelvara::AnimationSettingKey& key : kelvara::kAnimationSettingKeys) {
-    std::string name = std::string(key.section) + "/" + key.key;
-    SCOPED_TRACE(name);
-    auto it = documented.find(name);
-    ASSERT_NE(it, documented.end()) << "not documented";
-    EXPECT_FLOAT_EQ(std::stof(it->second), key.fallback);
+  size_t keys = 0;
+  for (const kelvara::SettingTable* table : kDocumentedTables) {
+    keys += table->count;
+    for (size_t i = 0; i < table->count; ++i) {
+      const kelvara::SettingKey& key = table->keys[i];
+      std::string name = std::string(key.section) + "/" + key.key;
+      SCOPED_TRACE(name);
+      auto it = documented.find(name);
+      ASSERT_NE(it, documented.end()) << "not documented";
+      EXPECT_FLOAT_EQ(std::stof(it->second), key.fallback);
+    }
   }
+  EXPECT_EQ(documented.size(), keys);
 }
 
 TEST(ReadMe, TheSettingsExampleMatchesTheSampleList) {
