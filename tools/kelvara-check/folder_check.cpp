@@ -330,6 +330,16 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   return check;
 }
 
+std::string FormatSettings(const std::vector<SettingValue>& settings) {
+  std::string text;
+  for (const auto& setting : settings) {
+    text += "    [" + std::string(setting.key->section) + "] " + setting.key->key + " = " +
+            Number(setting.value) + " " + setting.key->unit;
+    text += setting.fromFile ? " (file: \"" + setting.text + "\")\n" : " (default)\n";
+  }
+  return text;
+}
+
 std::string FormatFolderCheck(const FolderCheck& check) {
   std::ostringstream out;
   out << "Data folder: " << check.folder << "\n";
@@ -356,14 +366,7 @@ std::string FormatFolderCheck(const FolderCheck& check) {
     if (animation.frames.empty()) continue;
     out << "  settings from " << animation.iniPath << (animation.iniPresent ? "" : " (missing)")
         << ":\n";
-    for (const auto& setting : animation.settings) {
-      out << "    [" << setting.key->section << "] " << setting.key->key << " = "
-          << Number(setting.value) << " " << setting.key->unit;
-      if (setting.fromFile)
-        out << " (file: \"" << setting.text << "\")\n";
-      else
-        out << " (default)\n";
-    }
+    out << FormatSettings(animation.settings);
   }
   out << "\n";
   if (!check.warnings.empty()) {

@@ -65,6 +65,9 @@ std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTa
                                             const std::string& owner,
                                             std::vector<std::string>* warnings);
 
+// One line per setting: section, key, value and unit, and where it came from.
+std::string FormatSettings(const std::vector<SettingValue>& settings);
+
 // Keys found in the INI text, as "section/key" pairs in file order.
 struct IniKey {
   std::string section;
