@@ -1,12 +1,14 @@
 // One flip-book animation: its frames (texture-name cells), the timing
 // settings from its INI file, and the timer-driven playback that changes its
 // speed, pauses it, changes its direction and steps its frame, wrapping or
-// turning back at the ends of the series. Loading frames and drawing live in
+// turning back at the ends of the series. Loading frames lives in
+// animation_frames.cpp, uploading and drawing them in
 // animation_frames_win32.cpp, as they need GL.
 #pragma once
 
 #include <cstdint>
 
+#include "anim/animation_settings.h"
 #include "anim/ptr_array.h"
 
 namespace kelvara {
@@ -14,6 +16,16 @@ namespace kelvara {
 class RenderWindow;
 
 enum PlaybackDirection : int32_t { Forward = 0, Backward = 1, Random = 2 };
+
+// Turns one frame file into a texture name in a frame cell. The plug-in
+// uploads the frame (LoadFrameTexture); the checker only decodes it.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // 1 when the frame loaded and its texture name is in `*cell`; any other
+  // result ends the series, with the cell untouched.
+  virtual int32_t LoadFrame(const char* path, uint32_t* cell) = 0;
+};
 
 class Animation {
  public:
@@ -24,9 +36,12 @@ class Animation {
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;
 
-  // Loads the numbered frames of animations\<name> and then its settings.
-  // Returns 1, or 0 with the last-error text set.
+  // Loads the numbered frames of animations\<name> as GL textures and then
+  // its settings. Returns 1, or 0 with the last-error text set.
   int Load(const char* name);
+  // Load with another source of frames: the series walk, the failure text and
+  // the settings are the same.
+  int LoadFrom(const char* name, FrameSource& source);
   // Draws the current frame, tinted, over the whole client area.
   void Draw(const RenderWindow& window);
 
@@ -69,6 +84,8 @@ class Animation {
   FrameArray* frames;  // owned
 
  private:
+  // Stores one setting's value in its field, as LoadSettings reads it.
+  void SetSetting(AnimationSetting which, double value);
   void ChooseSpeed();
   void StartPause();
   void ChooseDirection();

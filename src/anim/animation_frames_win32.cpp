@@ -1,56 +1,27 @@
-// An animation's frames from disk and its drawing: the GL side of Animation.
+// An animation's frames as GL textures, and its drawing: the GL side of
+// Animation.
 #include <windows.h>
 #include <GL/gl.h>
 
-#include <cstdio>
-
 #include "anim/animation.h"
-#include "common/format_text.h"
-#include "common/last_error.h"
 #include "image/texture_upload.h"
 #include "window/render_window.h"
 
 namespace kelvara {
 namespace {
-constexpr size_t kPathCapacity = 260;
 
-// snprintf into a path buffer; false when the path did not fit. A cut path
-// could name another file, or the same file for every frame number, so it is
-// never used.
-template <typename... Args>
-bool FormatPath(char (&path)[kPathCapacity], const char* format, Args... args) {
-  const int length = std::snprintf(path, kPathCapacity, format, args...);
-  return length >= 0 && static_cast<size_t>(length) < kPathCapacity;
-}
+class FrameTextures : public FrameSource {
+ public:
+  int32_t LoadFrame(const char* path, uint32_t* cell) override {
+    return LoadFrameTexture(path, cell);
+  }
+};
+
 }  // namespace
 
 int Animation::Load(const char* name) {
-  char folder[kPathCapacity];
-  char path[kPathCapacity];
-  uint32_t loaded = 0;
-  if (FormatPath(folder, ".\\animations\\%s", name)) {
-    // Frames are numbered from 1; the first number that does not load, for
-    // whatever reason, ends the series.
-    for (int number = 1;; ++number) {
-      if (!FormatPath(path, "%s\\%s%d.bmp", folder, name, number)) break;
-      uint32_t* cell = NewFrameCell();
-      if (!cell) break;
-      if (LoadFrameTexture(path, cell) != 1) {
-        ReleaseFrameCell(cell);
-        break;
-      }
-      frames->Append(cell);
-      ++loaded;
-    }
-  }
-  if (loaded == 0) {
-    SetLastErrorText(FormatText("No frames found for %s animation.", name));
-    return 0;
-  }
-  // The settings path is shorter than the first frame's, which fitted.
-  FormatPath(path, ".\\animations\\%s\\%s.ini", name, name);
-  LoadSettings(path);
-  return 1;
+  FrameTextures textures;
+  return LoadFrom(name, textures);
 }
 
 void Animation::Draw(const RenderWindow& window) {

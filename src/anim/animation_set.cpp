@@ -11,8 +11,6 @@
 
 namespace kelvara {
 namespace {
-constexpr char kSettingsPath[] = ".\\settings.ini";
-constexpr uint32_t kNameCapacity = 1024;
 // The main layer is picked among the first three animations.
 constexpr uint32_t kMainChoices = 3;
 }  // namespace
@@ -23,16 +21,16 @@ AnimationSet::~AnimationSet() {
   delete animations;
 }
 
-int AnimationSet::LoadWith(AnimationLoader loadOne) {
+int AnimationSet::LoadWith(AnimationLoader& loader) {
   bool failed = false;
-  char name[kNameCapacity];
+  char name[kAnimationNameCapacity];
   for (int n = 1;; ++n) {
     // The first missing or empty key ends the list, so a gap hides the rest.
-    if (ReadProfileString("Animations", FormatText("anim%d", n), "", name, kNameCapacity,
-                          kSettingsPath) == 0)
+    if (ReadProfileString(kAnimationListSection, FormatText(kAnimationKeyFormat, n), "", name,
+                          kAnimationNameCapacity, kSettingsPath) == 0)
       break;
     Animation* animation = new Animation();
-    if (loadOne(animation, name) != 1) {
+    if (loader.Load(animation, name) != 1) {
       delete animation;
       failed = true;
       break;

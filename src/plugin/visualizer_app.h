@@ -29,7 +29,7 @@ class VisualizerApp {
   // Stores the handles, then creates the rendering window object (which
   // seeds the random generator) and the empty animation set. Either pointer
   // is left null if its object cannot be allocated; Start then fails.
-  VisualizerApp(HINSTANCE instance, HWND parentWindow);
+  VisualizerApp(HINSTANCE module, HWND owner);
   // Destroys the set, then the window object. Stop releases the window's
   // system resources and must come first.
   virtual ~VisualizerApp();

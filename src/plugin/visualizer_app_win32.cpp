@@ -14,8 +14,8 @@ namespace kelvara {
 const char kWindowTitle[] = "Kelvara " KELVARA_VERSION;
 const char kOutOfMemoryText[] = "Not enough memory to start the visualisation.";
 
-VisualizerApp::VisualizerApp(HINSTANCE instance, HWND parentWindow)
-    : animationSet(nullptr), renderWindow(nullptr), instance(instance), parentWindow(parentWindow) {
+VisualizerApp::VisualizerApp(HINSTANCE module, HWND owner)
+    : animationSet(nullptr), renderWindow(nullptr), instance(module), parentWindow(owner) {
   renderWindow = new (std::nothrow) RenderWindow(instance, parentWindow);
   animationSet = new (std::nothrow) AnimationSet();
 }

@@ -14,23 +14,23 @@ class RenderWindow {
  public:
   // A null instance means the process's main module. Seeds the random
   // generator from the millisecond clock: this is the one place it is seeded.
-  RenderWindow(HINSTANCE instance, HWND parentWindow);
+  RenderWindow(HINSTANCE module, HWND owner);
   // Deletes the font lists only; the owner calls Destroy first.
   virtual ~RenderWindow();
 
   RenderWindow(const RenderWindow&) = delete;
   RenderWindow& operator=(const RenderWindow&) = delete;
 
-  // Registers the class, switches the display when `fullscreen` is nonzero
+  // Registers the class, switches the display when `fullscreenMode` is nonzero
   // (asking to fall back to a window when the mode is refused), creates the
   // hidden window, sets the pixel format, makes a GL context current on the
-  // calling thread, projects for width x height and builds the font lists.
+  // calling thread, projects for clientWidth x clientHeight and builds the font lists.
   // Returns 1, or 0 after telling the user; a failure once the window exists
   // has released everything obtained before its message is shown.
-  int Create(const char* title, int width, int height, int bits, int fullscreen);
+  int Create(const char* title, int clientWidth, int clientHeight, int bits, int fullscreenMode);
   // Viewport and orthographic projection for a client area of this size; a
   // height of 0 is taken as 1. Clears the back buffer to opaque black.
-  void Resize(unsigned width, unsigned height);
+  void Resize(unsigned clientWidth, unsigned clientHeight);
   // Shows the window and gives it the foreground and the keyboard focus.
   void Show();
   BOOL Swap();
@@ -77,6 +77,12 @@ class RenderWindow {
   int fullscreen;
 
  private:
+  // The window, its device context and pixel format, and the GL context made
+  // current: the message of the first step that fails, or null. What was
+  // obtained stays in the fields for Destroy.
+  const char* CreateWindowAndContext(const char* title, DWORD style, DWORD exStyle,
+                                     const RECT& rect);
+
   // Set while this object holds the class registration, so that a second
   // Destroy does not try to unregister a class it no longer owns.
   bool classRegistered_ = false;

@@ -51,8 +51,8 @@ void RenderWindow::FailStepForTesting(Step step) {
   g_failStep = step;
 }
 
-RenderWindow::RenderWindow(HINSTANCE instance, HWND parentWindow)
-    : parentWindow(parentWindow),
+RenderWindow::RenderWindow(HINSTANCE module, HWND owner)
+    : parentWindow(owner),
       fontBase(0),
       colorBits(0),
       height(0),
@@ -60,7 +60,7 @@ RenderWindow::RenderWindow(HINSTANCE instance, HWND parentWindow)
       glContext(nullptr),
       deviceContext(nullptr),
       window(nullptr),
-      instance(instance ? instance : GetModuleHandleA(nullptr)),
+      instance(module ? module : GetModuleHandleA(nullptr)),
       fullscreen(0) {
   SeedRandom();
 }
@@ -69,12 +69,13 @@ RenderWindow::~RenderWindow() {
   DeleteFont();
 }
 
-int RenderWindow::Create(const char* title, int width, int height, int bits, int fullscreen) {
-  this->width = static_cast<unsigned>(width);
-  this->height = static_cast<unsigned>(height);
+int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, int bits,
+                         int fullscreenMode) {
+  width = static_cast<unsigned>(clientWidth);
+  height = static_cast<unsigned>(clientHeight);
   colorBits = bits;
-  this->fullscreen = fullscreen;
-  RECT rect = {0, 0, width, height};
+  fullscreen = fullscreenMode;
+  RECT rect = {0, 0, clientWidth, clientHeight};
 
   WNDCLASSA windowClass = {};
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -89,12 +90,12 @@ int RenderWindow::Create(const char* title, int width, int height, int bits, int
   }
   classRegistered_ = true;
 
-  if (this->fullscreen) {
+  if (fullscreen) {
     DEVMODEA mode = {};
     mode.dmSize = kDevModeSize;
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmPelsWidth = static_cast<DWORD>(width);
-    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmPelsWidth = static_cast<DWORD>(clientWidth);
+    mode.dmPelsHeight = static_cast<DWORD>(clientHeight);
     mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
     LONG result = Fails(Step::kChangeDisplayMode) ? DISP_CHANGE_BADMODE
                                                   : ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
@@ -104,12 +105,12 @@ int RenderWindow::Create(const char* title, int width, int height, int bits, int
                                   "Your Video Card. Use Windowed Mode Instead?",
                                   "Kelvara", kMbYesNo | kMbIconExclamation);
       if (answer == kIdYes) {
-        this->fullscreen = 0;
+        fullscreen = 0;
       } else {
         // The display was never switched and no window exists; leave nothing
         // registered, so that a later Create can start afresh, and nothing
         // for Destroy to restore.
-        this->fullscreen = 0;
+        fullscreen = 0;
         UnregisterClassA(kClassName, instance);
         classRegistered_ = false;
         ShowMessageBox(nullptr, "Program Will Now Close.", "ERROR", kMbOk | kMbIconStop);
@@ -120,7 +121,7 @@ int RenderWindow::Create(const char* title, int width, int height, int bits, int
 
   DWORD exStyle;
   DWORD style;
-  if (this->fullscreen) {
+  if (fullscreen) {
     ShowCursor(FALSE);
     exStyle = WS_EX_APPWINDOW;
     style = WS_POPUP;
@@ -130,50 +131,14 @@ int RenderWindow::Create(const char* title, int width, int height, int bits, int
   }
   AdjustWindowRectEx(&rect, style, FALSE, exStyle);
 
-  if (!Fails(Step::kCreateWindow)) {
-    window = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                             0, 0, rect.right - rect.left, rect.bottom - rect.top, parentWindow,
-                             nullptr, instance, nullptr);
-  }
-  if (!window) {
+  if (const char* failure = CreateWindowAndContext(title, style, exStyle, rect)) {
+    // Whatever was obtained goes before the message shows.
     Destroy();
-    CreateError("Window Creation Error.");
+    CreateError(failure);
     return 0;
   }
 
-  if (!Fails(Step::kGetDeviceContext)) deviceContext = GetDC(window);
-  if (!deviceContext) {
-    Destroy();
-    CreateError("Can't Create A GL Device Context.");
-    return 0;
-  }
-
-  PIXELFORMATDESCRIPTOR descriptor = PixelFormatFor(bits);
-  int format = Fails(Step::kChoosePixelFormat) ? 0 : ChoosePixelFormat(deviceContext, &descriptor);
-  if (!format) {
-    Destroy();
-    CreateError("Can't Find A Suitable PixelFormat.");
-    return 0;
-  }
-  if (Fails(Step::kSetPixelFormat) || !SetPixelFormat(deviceContext, format, &descriptor)) {
-    Destroy();
-    CreateError("Can't Set The PixelFormat.");
-    return 0;
-  }
-
-  if (!Fails(Step::kCreateContext)) glContext = wglCreateContext(deviceContext);
-  if (!glContext) {
-    Destroy();
-    CreateError("Can't Create A GL Rendering Context.");
-    return 0;
-  }
-  if (Fails(Step::kMakeCurrent) || !wglMakeCurrent(deviceContext, glContext)) {
-    Destroy();
-    CreateError("Can't Activate The GL Rendering Context.");
-    return 0;
-  }
-
-  Resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
+  Resize(static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
   // From here on the window procedure finds this object; messages sent while
   // the window was being made found none and changed nothing.
   SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(this));
@@ -181,14 +146,39 @@ int RenderWindow::Create(const char* title, int width, int height, int bits, int
   return 1;
 }
 
-void RenderWindow::Resize(unsigned width, unsigned height) {
-  if (height == 0) height = 1;
+const char* RenderWindow::CreateWindowAndContext(const char* title, DWORD style, DWORD exStyle,
+                                                 const RECT& rect) {
+  if (!Fails(Step::kCreateWindow)) {
+    window = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                             0, 0, rect.right - rect.left, rect.bottom - rect.top, parentWindow,
+                             nullptr, instance, nullptr);
+  }
+  if (!window) return "Window Creation Error.";
+
+  if (!Fails(Step::kGetDeviceContext)) deviceContext = GetDC(window);
+  if (!deviceContext) return "Can't Create A GL Device Context.";
+
+  PIXELFORMATDESCRIPTOR descriptor = PixelFormatFor(colorBits);
+  int format = Fails(Step::kChoosePixelFormat) ? 0 : ChoosePixelFormat(deviceContext, &descriptor);
+  if (!format) return "Can't Find A Suitable PixelFormat.";
+  if (Fails(Step::kSetPixelFormat) || !SetPixelFormat(deviceContext, format, &descriptor))
+    return "Can't Set The PixelFormat.";
+
+  if (!Fails(Step::kCreateContext)) glContext = wglCreateContext(deviceContext);
+  if (!glContext) return "Can't Create A GL Rendering Context.";
+  if (Fails(Step::kMakeCurrent) || !wglMakeCurrent(deviceContext, glContext))
+    return "Can't Activate The GL Rendering Context.";
+  return nullptr;
+}
+
+void RenderWindow::Resize(unsigned clientWidth, unsigned clientHeight) {
+  if (clientHeight == 0) clientHeight = 1;
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  this->height = height;
-  this->width = width;
+  height = clientHeight;
+  width = clientWidth;
   glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
   glOrtho(0.0, static_cast<double>(width), 0.0, static_cast<double>(height), -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
-#include "composition_replay.h"
+#include "support/allocation_counter.h"
+#include "support/composition_replay.h"
 #include "anim/animation.h"
 #include "anim/animation_set.h"
 #include "common/format_text.h"
 #include "common/last_error.h"
 #include "common/random.h"
-#include "scene_data.h"
+#include "support/scene_data.h"
 #include "support/test_support.h"
 #include "window/render_window.h"
 

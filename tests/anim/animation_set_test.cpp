@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
-#include "composition_replay.h"
+#include "support/allocation_counter.h"
+#include "support/composition_replay.h"
 #include "anim/animation.h"
 #include "anim/animation_set.h"
 #include "common/format_text.h"
@@ -36,6 +36,11 @@ int FakeLoad(Animation* animation, const char* name) {
   animation->frames->Append(NewFrameCell());
   return 1;
 }
+
+class FakeLoader : public AnimationLoader {
+ public:
+  int Load(Animation* animation, const char* name) override { return FakeLoad(animation, name); }
+};
 
 TEST(AnimationSetLoad, ReadsTheListUpToTheFirstGapAndStopsAtAFailure) {
   const std::string longName(1000, 'n');
@@ -78,7 +83,8 @@ TEST(AnimationSetLoad, ReadsTheListUpToTheFirstGapAndStopsAtAFailure) {
     g_loadedNames.clear();
     SetLastErrorText("An Error Occurred");
     AnimationSet set;
-    EXPECT_EQ(set.LoadWith(&FakeLoad), c.result);
+    FakeLoader loader;
+    EXPECT_EQ(set.LoadWith(loader), c.result);
     EXPECT_STREQ(GetLastErrorText(), c.text);
     EXPECT_EQ(g_loadedNames, c.loaded);
     EXPECT_EQ(set.animations->Count(), c.count);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "image/bitmap_builder.h"
+#include "support/bitmap_builder.h"
 #include "image/texture_upload.h"
 #include "support/test_support.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image/bitmap_builder.h"
+#include "support/bitmap_builder.h"
 #include "plugin/vis_records.h"
 
 namespace kelvara::testing {

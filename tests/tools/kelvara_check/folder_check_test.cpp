@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "anim/animation_settings.h"
 #include "folder_check.h"
-#include "image/bitmap_builder.h"
+#include "support/bitmap_builder.h"
 #include "ppm_export.h"
 #include "support/test_support.h"
 
@@ -79,6 +80,11 @@ TEST(FolderCheck, ReportsFramesSettingsAndEveryKindOfWarning) {
   EXPECT_FALSE(HasWarning(check, "8 x 8"));
   EXPECT_EQ(check.warnings.size(), 8u);
 
+  // The loader's box for water2.bmp, recorded as the plug-in would show it.
+  ASSERT_EQ(check.boxes.size(), 1u);
+  EXPECT_EQ(check.boxes[0].text, "Unknown DIB file format.");
+  EXPECT_EQ(check.boxes[0].caption, "Error");
+
   const std::string report = FormatFolderCheck(check);
   for (const char* line :
        {"    fire1.bmp: 8 x 8, 24 bits\n", "[FPS] Normal = 6 frames per second (file: \"6\")",
@@ -105,6 +111,42 @@ TEST(FolderCheck, FindsWhatStopsThePlugIn) {
   EXPECT_EQ(check.errors[0], "No frames found for b animation.");
   EXPECT_TRUE(HasWarning(check, "b: never loaded, the series ends at b1.bmp: b2.bmp"));
   EXPECT_NE(FormatFolderCheck(check).find("would NOT start"), std::string::npos);
+}
+
+// Values out of range: the animation settings are used as read, with a
+// warning; a table whose bad values fall back (as new settings do) gives the
+// default, with a warning naming it.
+TEST(FolderCheck, WarnsAboutValuesOutOfRangeAndSaysWhatTheyGive) {
+  TempFolder folder;
+  folder.Write("settings.ini", "[Animations]\nanim1=a\n");
+  folder.Write("animations/a/a1.bmp", PatternBitmap(4, 4, 24));
+  folder.Write("animations/a/a.ini", "[FPS]\nNormal=0\n[Animate]\nPauseChance=150\n");
+  const FolderCheck check = CheckDataFolder(folder.path());
+  ASSERT_EQ(check.animations.size(), 1u);
+  EXPECT_EQ(Setting(check.animations[0], kFpsNormal).value, 0.0);
+  EXPECT_EQ(Setting(check.animations[0], kPauseChance).value, 150.0);
+  EXPECT_TRUE(
+      HasWarning(check, "a: [FPS] Normal = \"0\" is outside 0.1 to 1000; the plug-in uses 0"));
+  EXPECT_TRUE(HasWarning(check, "[Animate] PauseChance = \"150\" is outside 0 to 100"));
+
+  static constexpr SettingKey kKeys[] = {{"Display", "Width", 640.0f, 320.0f, 4096.0f, "pixels"},
+                                         {"Display", "Height", 480.0f, 200.0f, 4096.0f, "pixels"},
+                                         {"Display", "Depth", 16.0f, 8.0f, 32.0f, "bits"}};
+  static constexpr SettingTable kFallingBack = {"settings.ini", kKeys, 3, BadValue::kDefault};
+  const std::string ini =
+      folder.Write("display.ini", "[Display]\nWidth=10\nHeight=wide\nDepth=24\n");
+  std::vector<std::string> warnings;
+  const std::vector<SettingValue> values =
+      CheckSettingTable(ini.c_str(), kFallingBack, "settings.ini", &warnings);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0].value, 640.0);
+  EXPECT_EQ(values[1].value, 480.0);
+  EXPECT_EQ(values[2].value, 24.0);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "settings.ini: [Display] Width = \"10\" is outside 320 to 4096; the "
+                          "default 640 applies",
+                          "settings.ini: [Display] Height = \"wide\" is not a number; the default "
+                          "480 applies"}));
 }
 
 TEST(FolderCheck, ScansIniKeysBySection) {

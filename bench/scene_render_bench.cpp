@@ -15,7 +15,7 @@
 #include "anim/animation_set.h"
 #include "common/platform.h"
 #include "common/random.h"
-#include "scene_data.h"
+#include "support/scene_data.h"
 #include "window/render_window.h"
 
 namespace {

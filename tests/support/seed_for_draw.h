@@ -8,11 +8,16 @@
 
 namespace kelvara::testing {
 
-// The seed whose first draw is `draw` (0..32767).
-constexpr uint32_t SeedForDraw(int draw) {
+// The state (seed) whose next step gives `state`.
+constexpr uint32_t StateBefore(uint32_t state) {
   uint32_t inverse = 214013u;  // of the multiplier mod 2^32: 3 bits, doubled each step
   for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
-  return ((static_cast<uint32_t>(draw) << 16) - 2531011u) * inverse;
+  return (state - 2531011u) * inverse;
+}
+
+// The seed whose first draw is `draw` (0..32767).
+constexpr uint32_t SeedForDraw(int draw) {
+  return StateBefore(static_cast<uint32_t>(draw) << 16);
 }
 
 }  // namespace kelvara::testing

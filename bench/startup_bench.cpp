@@ -19,6 +19,7 @@
 #include "anim/animation_set.h"
 #include "common/platform.h"
 #include "image/bitmap_loader.h"
+#include "image/frame_series.h"
 #include "image/texture_upload.h"
 #include "plugin/visualizer_app.h"
 #include "window/render_window.h"
