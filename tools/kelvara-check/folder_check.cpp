@@ -13,6 +13,7 @@
 #include "common/format_text.h"
 #include "common/platform.h"
 #include "image/bitmap_loader.h"
+#include "window/display_settings_report.h"
 
 namespace kelvara::check {
 namespace {
@@ -253,6 +254,16 @@ FolderCheck CheckDataFolder(const std::string& folder) {
         "main layer, so a set of four or more is expected");
   }
 
+  std::vector<std::string> displayKeys;
+  for (const auto& found : ScanIniKeys(settingsText))
+    if (SameText(found.section, kDisplaySection)) displayKeys.push_back(found.key);
+  DisplayReading display;
+  ReadDisplaySettings(settingsPath.c_str(), &display);
+  DisplayReport displayReport = ReportDisplaySettings(display, displayKeys);
+  check.display = displayReport.lines;
+  check.warnings.insert(check.warnings.end(), displayReport.warnings.begin(),
+                        displayReport.warnings.end());
+
   for (const auto& found : ScanIniKeys(settingsText)) {
     if (!SameText(found.section, "Animations")) continue;
     const int number = AnimationKeyNumber(found.key);
@@ -303,6 +314,8 @@ std::string FormatFolderCheck(const FolderCheck& check) {
         out << " (default)\n";
     }
   }
+  out << "\ndisplay settings from settings.ini:\n";
+  for (const auto& line : check.display) out << "  " << line << "\n";
   out << "\n";
   if (!check.warnings.empty()) {
     out << "Warnings:\n";

@@ -41,6 +41,7 @@ struct AnimationCheck {
 struct FolderCheck {
   std::string folder;
   std::vector<AnimationCheck> animations;
+  std::vector<std::string> display;  // the [Display] settings, one line each
   std::vector<std::string> warnings;
   std::vector<std::string> errors;  // each one stops the plug-in's start
   bool startsUp() const { return errors.empty(); }
