@@ -96,6 +96,8 @@ class RenderWindow {
 
  private:
   void SetSwapInterval();
+  // Desktop full screen: the window over the whole monitor it is on.
+  void CoverMonitor();
   // Clears what the picture leaves of the back buffer to black.
   void ClearBars();
 

@@ -313,10 +313,9 @@ void RenderWindow::SetDesktopFullScreen(bool on) {
       IsIconic(window))
     return;
   const DWORD visible = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & WS_VISIBLE;
-  RECT rect;
   if (on) {
     GetWindowRect(window, &windowedRect_);
-    rect = MonitorRect(window);
+    const RECT rect = MonitorRect(window);
     desktopFullScreen = true;
     SetWindowLongA(window, GWL_STYLE, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible);
     SetWindowLongA(window, GWL_EXSTYLE, kFullScreenExStyle);
@@ -325,7 +324,7 @@ void RenderWindow::SetDesktopFullScreen(bool on) {
     if (!cursorHidden_) ShowCursor(FALSE);
     cursorHidden_ = true;
   } else {
-    rect = windowedRect_;
+    const RECT rect = windowedRect_;
     desktopFullScreen = false;
     SetWindowLongA(window, GWL_STYLE,
                    WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible);
@@ -337,6 +336,15 @@ void RenderWindow::SetDesktopFullScreen(bool on) {
   }
   // WM_SIZE comes only when the client size changed; the projection must
   // follow the mode either way.
+  RECT client;
+  GetClientRect(window, &client);
+  Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
+}
+
+void RenderWindow::CoverMonitor() {
+  const RECT rect = MonitorRect(window);
+  SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
   RECT client;
   GetClientRect(window, &client);
   Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
@@ -445,6 +453,11 @@ LRESULT CALLBACK RenderWindow::WindowProcedure(HWND window, UINT message, WPARAM
       // The character of Alt+Enter would only make default processing beep.
       if (self && self->settings_.fullScreen == FullScreenKind::kDesktop && wParam == '\r')
         return 0;
+      break;
+    case WM_DISPLAYCHANGE:
+      // The monitor changed its resolution under desktop full screen: cover
+      // it anew. Default processing follows as for any other window.
+      if (self && self->desktopFullScreen) self->CoverMonitor();
       break;
     case WM_SYSCOMMAND:
       if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) return 0;

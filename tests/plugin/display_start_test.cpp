@@ -136,7 +136,17 @@ TEST_F(DisplayStart, RememberedAnswersAskNothing) {
   EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
   EXPECT_EQ(DisplayMode(), mode);
   EXPECT_EQ(plugin_.Render(), 0);
-  SendMessageA(window, WM_SYSKEYDOWN, VK_RETURN, (1 << 29) | 0x1c0001);
+  // Alt+Enter typed: the keys reach the window through the frame pump.
+  INPUT keys[4] = {};
+  const WORD order[4][2] = {{VK_MENU, 0}, {VK_RETURN, 0}, {VK_RETURN, 1}, {VK_MENU, 1}};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = order[i][0];
+    keys[i].ki.dwFlags = order[i][1] ? KEYEVENTF_KEYUP : 0;
+  }
+  EXPECT_EQ(GetForegroundWindow(), window);
+  ASSERT_EQ(SendInput(4, keys, sizeof(INPUT)), 4u);
+  EXPECT_EQ(plugin_.Render(), 0);
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, 800);
   EXPECT_EQ(client.bottom, 500);

@@ -210,6 +210,27 @@ TEST_F(DisplaySettingsDesktop, FullScreenCoversTheDesktopWithoutAModeChange) {
   EXPECT_EQ(CurrentDisplayMode(), mode_);
 }
 
+// Someone else changes the resolution: full screen follows the monitor.
+TEST_F(DisplaySettingsDesktop, FullScreenFollowsAResolutionChange) {
+  window_.UseDisplaySettings(DesktopFullScreen());
+  ASSERT_EQ(window_.Create("Kelvara test", 640, 480, 16, 1), 1);
+  window_.Show();
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof(mode);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  mode.dmPelsWidth = 800;
+  mode.dmPelsHeight = 600;
+  ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+  DrainMessages();
+  ExpectPopupOver(window_.window, {0, 0, 800, 600});
+  EXPECT_EQ(window_.width, 800u);
+  EXPECT_EQ(window_.height, 600u);
+  ChangeDisplaySettingsA(nullptr, 0);
+  DrainMessages();
+  ExpectPopupOver(window_.window, Screen());
+  EXPECT_EQ(window_.width, 1024u);
+}
+
 TEST_F(DisplaySettingsDesktop, AltEnterTogglesInPlaceKeepingContextAndTextures) {
   window_.UseDisplaySettings(DesktopFullScreen());
   ASSERT_EQ(window_.Create("Kelvara test", 640, 480, 16, 0), 1);
