@@ -37,7 +37,8 @@ class VisualizerApp {
   VisualizerApp(const VisualizerApp&) = delete;
   VisualizerApp& operator=(const VisualizerApp&) = delete;
 
-  // Asks for full screen, creates the window, loads the animations behind
+  // Asks for full screen (unless settings.ini's [Display] section gives the
+  // answer), creates the window, loads the animations behind
   // the splash and shows the window. 1 when the visualisation is on screen,
   // 0 on failure (the last-error text says why, unless the window has
   // already told the user).

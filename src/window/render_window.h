@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "window/display_settings.h"
+
 namespace kelvara {
 
 class RenderWindow {
@@ -41,6 +43,17 @@ class RenderWindow {
   // 96 bitmap-font display lists for the codes 32..127 from fontBase.
   void BuildFont();
   void DeleteFont();
+
+  // Takes the opt-in [Display] behaviour; call before Create. Without it, or
+  // with the defaults, the window behaves as described above. With desktop
+  // full screen, Create's `fullscreen` makes a borderless window over the
+  // whole monitor the parent window is on, at its own resolution, with
+  // width x height kept as the windowed size; Alt+Enter toggles it.
+  void UseDisplaySettings(const DisplaySettings& settings);
+  // Desktop full screen on or off in place: same window, device context and
+  // GL context. Leaving it puts the window back where it was. Does nothing
+  // unless desktop full screen is chosen and the window exists.
+  void SetDesktopFullScreen(bool on);
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -76,13 +89,33 @@ class RenderWindow {
   HINSTANCE instance;
   int fullscreen;
 
+  // True while the window covers the monitor as desktop full screen.
+  bool desktopFullScreen = false;
+  // True when Create set a swap interval of 1 through WGL_EXT_swap_control.
+  bool swapIntervalSet = false;
+
  private:
   // The window, its device context and pixel format, and the GL context made
   // current: the message of the first step that fails, or null. What was
   // obtained stays in the fields for Destroy.
-  const char* CreateWindowAndContext(const char* title, DWORD style, DWORD exStyle,
+  const char* CreateWindowAndContext(const char* title, DWORD style, DWORD exStyle, int x, int y,
                                      const RECT& rect);
 
+  void SetSwapInterval();
+  // Desktop full screen: the window over the whole monitor it is on.
+  void CoverMonitor();
+  // Clears what the picture leaves of the back buffer to black.
+  void ClearBars();
+
+  DisplaySettings settings_;
+  // The window's outer rectangle to go back to when desktop full screen ends.
+  RECT windowedRect_ = {};
+  // The client area and the picture's place in it, for ClearBars.
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  PictureRect picture_ = {};
+  // Set while desktop full screen keeps the cursor hidden.
+  bool cursorHidden_ = false;
   // Set while this object holds the class registration, so that a second
   // Destroy does not try to unregister a class it no longer owns.
   bool classRegistered_ = false;

@@ -30,6 +30,19 @@ void ShutdownError(const char* text) {
   ShowMessageBox(nullptr, text, "SHUTDOWN ERROR", kMbOk | kMbIconInformation);
 }
 
+// The whole monitor `window` is on (the primary one for no window).
+RECT MonitorRect(HWND window) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  RECT rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &info))
+    rect = info.rcMonitor;
+  return rect;
+}
+
+constexpr DWORD kWindowedExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW;
+constexpr DWORD kFullScreenExStyle = WS_EX_APPWINDOW;
+
 PIXELFORMATDESCRIPTOR PixelFormatFor(int bits) {
   PIXELFORMATDESCRIPTOR descriptor = {};
   descriptor.nSize = sizeof(PIXELFORMATDESCRIPTOR);
@@ -69,12 +82,19 @@ RenderWindow::~RenderWindow() {
   DeleteFont();
 }
 
+void RenderWindow::UseDisplaySettings(const DisplaySettings& settings) {
+  settings_ = settings;
+}
+
 int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, int bits,
                          int fullscreenMode) {
+  // Desktop full screen changes no display mode: for everything that
+  // restores one, this is a window.
+  const bool desktop = fullscreenMode && settings_.fullScreen == FullScreenKind::kDesktop;
   width = static_cast<unsigned>(clientWidth);
   height = static_cast<unsigned>(clientHeight);
   colorBits = bits;
-  fullscreen = fullscreenMode;
+  fullscreen = desktop ? 0 : fullscreenMode;
   RECT rect = {0, 0, clientWidth, clientHeight};
 
   WNDCLASSA windowClass = {};
@@ -123,22 +143,42 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
   DWORD style;
   if (fullscreen) {
     ShowCursor(FALSE);
-    exStyle = WS_EX_APPWINDOW;
+    exStyle = kFullScreenExStyle;
     style = WS_POPUP;
   } else {
-    exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW;
+    exStyle = kWindowedExStyle;
     style = WS_OVERLAPPEDWINDOW;
   }
   AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+  int x = 0, y = 0;
+  if (desktop) {
+    // The window it would have been, at the top-left corner, is where
+    // leaving full screen puts it.
+    windowedRect_ = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+    rect = MonitorRect(parentWindow);
+    x = rect.left;
+    y = rect.top;
+    exStyle = kFullScreenExStyle;
+    style = WS_POPUP;
+    ShowCursor(FALSE);
+    cursorHidden_ = true;
+    desktopFullScreen = true;
+  }
 
-  if (const char* failure = CreateWindowAndContext(title, style, exStyle, rect)) {
+  if (const char* failure = CreateWindowAndContext(title, style, exStyle, x, y, rect)) {
     // Whatever was obtained goes before the message shows.
     Destroy();
     CreateError(failure);
     return 0;
   }
 
-  Resize(static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
+  if (settings_.vsync) SetSwapInterval();
+  if (desktop) {
+    Resize(static_cast<unsigned>(rect.right - rect.left),
+           static_cast<unsigned>(rect.bottom - rect.top));
+  } else {
+    Resize(static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
+  }
   // From here on the window procedure finds this object; messages sent while
   // the window was being made found none and changed nothing.
   SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(this));
@@ -147,10 +187,10 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
 }
 
 const char* RenderWindow::CreateWindowAndContext(const char* title, DWORD style, DWORD exStyle,
-                                                 const RECT& rect) {
+                                                 int x, int y, const RECT& rect) {
   if (!Fails(Step::kCreateWindow)) {
     window = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                             0, 0, rect.right - rect.left, rect.bottom - rect.top, parentWindow,
+                             x, y, rect.right - rect.left, rect.bottom - rect.top, parentWindow,
                              nullptr, instance, nullptr);
   }
   if (!window) return "Window Creation Error.";
@@ -177,9 +217,21 @@ void RenderWindow::Resize(unsigned clientWidth, unsigned clientHeight) {
   glClear(GL_COLOR_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  GLint x = 0, y = 0;
+  if (desktopFullScreen) {
+    // The drawing code covers width x height; in full screen that is the
+    // picture's place, and the rest of the screen stays black.
+    clientWidth_ = static_cast<int>(clientWidth);
+    clientHeight_ = static_cast<int>(clientHeight);
+    picture_ = PlacePicture(clientWidth_, clientHeight_, settings_.picture);
+    x = picture_.x;
+    y = picture_.y;
+    clientWidth = static_cast<unsigned>(picture_.width);
+    clientHeight = static_cast<unsigned>(picture_.height);
+  }
   height = clientHeight;
   width = clientWidth;
-  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glViewport(x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
   glOrtho(0.0, static_cast<double>(width), 0.0, static_cast<double>(height), -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -195,7 +247,97 @@ void RenderWindow::Show() {
 }
 
 BOOL RenderWindow::Swap() {
-  return SwapBuffers(deviceContext);
+  const BOOL swapped = SwapBuffers(deviceContext);
+  // Frames draw over one another without a clear, and only inside the
+  // picture; a fresh back buffer's bars must be made black again.
+  if (desktopFullScreen) ClearBars();
+  return swapped;
+}
+
+void RenderWindow::ClearBars() {
+  if (picture_.width >= clientWidth_ && picture_.height >= clientHeight_) return;
+  GLfloat clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glEnable(GL_SCISSOR_TEST);
+  if (picture_.width < clientWidth_) {
+    glScissor(0, 0, picture_.x, clientHeight_);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const int right = picture_.x + picture_.width;
+    glScissor(right, 0, clientWidth_ - right, clientHeight_);
+    glClear(GL_COLOR_BUFFER_BIT);
+  } else {
+    glScissor(0, 0, clientWidth_, picture_.y);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const int top = picture_.y + picture_.height;
+    glScissor(0, top, clientWidth_, clientHeight_ - top);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
+}
+
+void RenderWindow::SetSwapInterval() {
+  // The extension is announced through the WGL extension string, which
+  // itself is an extension; drivers without either simply go on as before.
+  using ExtensionsFunction = const char*(WINAPI*)();
+  using ExtensionsArbFunction = const char*(WINAPI*)(HDC);
+  using SwapIntervalFunction = BOOL(WINAPI*)(int);
+  const char* extensions = nullptr;
+  if (auto get = reinterpret_cast<ExtensionsArbFunction>(
+          reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringARB"))))
+    extensions = get(deviceContext);
+  if (!ExtensionListed(extensions, "WGL_EXT_swap_control")) {
+    if (auto get = reinterpret_cast<ExtensionsFunction>(
+            reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringEXT"))))
+      extensions = get();
+  }
+  if (!ExtensionListed(extensions, "WGL_EXT_swap_control")) return;
+  auto setInterval = reinterpret_cast<SwapIntervalFunction>(
+      reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+  swapIntervalSet = setInterval && setInterval(1);
+}
+
+void RenderWindow::SetDesktopFullScreen(bool on) {
+  if (!window || settings_.fullScreen != FullScreenKind::kDesktop || on == desktopFullScreen ||
+      IsIconic(window))
+    return;
+  const DWORD visible = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & WS_VISIBLE;
+  if (on) {
+    GetWindowRect(window, &windowedRect_);
+    const RECT rect = MonitorRect(window);
+    desktopFullScreen = true;
+    SetWindowLongA(window, GWL_STYLE, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible);
+    SetWindowLongA(window, GWL_EXSTYLE, kFullScreenExStyle);
+    SetWindowPos(window, HWND_TOP, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+    if (!cursorHidden_) ShowCursor(FALSE);
+    cursorHidden_ = true;
+  } else {
+    const RECT rect = windowedRect_;
+    desktopFullScreen = false;
+    SetWindowLongA(window, GWL_STYLE,
+                   WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible);
+    SetWindowLongA(window, GWL_EXSTYLE, kWindowedExStyle);
+    SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    if (cursorHidden_) ShowCursor(TRUE);
+    cursorHidden_ = false;
+  }
+  // WM_SIZE comes only when the client size changed; the projection must
+  // follow the mode either way.
+  RECT client;
+  GetClientRect(window, &client);
+  Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
+}
+
+void RenderWindow::CoverMonitor() {
+  const RECT rect = MonitorRect(window);
+  SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(window, &client);
+  Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
 }
 
 void RenderWindow::Destroy() {
@@ -207,6 +349,11 @@ void RenderWindow::Destroy() {
     ShowCursor(TRUE);
     fullscreen = 0;
   }
+  if (cursorHidden_) {
+    ShowCursor(TRUE);
+    cursorHidden_ = false;
+  }
+  desktopFullScreen = false;
   if (glContext) {
     // Only our own context is made not current: when activation failed in
     // Create there is nothing to release (and asking anyway fails, which
@@ -283,6 +430,24 @@ LRESULT CALLBACK RenderWindow::WindowProcedure(HWND window, UINT message, WPARAM
         PostQuitMessage(0);
         return 0;
       }
+      break;
+    case WM_SYSKEYDOWN:
+      // Alt+Enter toggles desktop full screen; held down, it toggles once.
+      if (self && self->settings_.fullScreen == FullScreenKind::kDesktop && wParam == VK_RETURN &&
+          (lParam & (1 << 29))) {
+        if (!(lParam & (1 << 30))) self->SetDesktopFullScreen(!self->desktopFullScreen);
+        return 0;
+      }
+      break;
+    case WM_SYSCHAR:
+      // The character of Alt+Enter would only make default processing beep.
+      if (self && self->settings_.fullScreen == FullScreenKind::kDesktop && wParam == '\r')
+        return 0;
+      break;
+    case WM_DISPLAYCHANGE:
+      // The monitor changed its resolution under desktop full screen: cover
+      // it anew. Default processing follows as for any other window.
+      if (self && self->desktopFullScreen) self->CoverMonitor();
       break;
     case WM_SYSCOMMAND:
       if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) return 0;

@@ -15,6 +15,7 @@
 #include "common/platform.h"
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
+#include "window/display_settings_report.h"
 
 namespace kelvara::check {
 namespace {
@@ -327,6 +328,16 @@ FolderCheck CheckDataFolder(const std::string& folder) {
     // All loaded, so the list ended at the first key missing or empty.
     CheckListKeys(settingsText, static_cast<int>(check.animations.size()) + 1, &check);
   }
+
+  std::vector<std::string> displayKeys;
+  for (const auto& found : ScanIniKeys(settingsText))
+    if (SameText(found.section, kDisplaySection)) displayKeys.push_back(found.key);
+  DisplayReading display;
+  ReadDisplaySettings(kSettingsPath, &display);
+  DisplayReport displayReport = ReportDisplaySettings(display, displayKeys);
+  check.display = displayReport.lines;
+  check.warnings.insert(check.warnings.end(), displayReport.warnings.begin(),
+                        displayReport.warnings.end());
   return check;
 }
 
@@ -368,6 +379,8 @@ std::string FormatFolderCheck(const FolderCheck& check) {
         << ":\n";
     out << FormatSettings(animation.settings);
   }
+  out << "\ndisplay settings from settings.ini:\n";
+  for (const auto& line : check.display) out << "  " << line << "\n";
   out << "\n";
   if (!check.warnings.empty()) {
     out << "Warnings:\n";

@@ -45,6 +45,7 @@ struct FolderCheck {
   std::string folder;
   std::vector<AnimationCheck> animations;  // as far as the plug-in reads the list
   std::vector<RecordedBox> boxes;          // the plug-in's boxes while it loads
+  std::vector<std::string> display;        // the [Display] settings, one line each
   std::vector<std::string> warnings;
   std::vector<std::string> errors;  // the start-up "Error" box's text, if any
   bool startsUp() const { return errors.empty(); }
