@@ -74,8 +74,8 @@ class Animation {
   float reverseChance;
   int32_t frame;  // 0..FrameCount()-1
   uint32_t nextFrameTime;
-  float tint[4];       // red, green, blue, alpha
-  FrameArray* frames;  // owned
+  float tint[4];         // red, green, blue, alpha
+  FrameArray* frames;    // owned
   AnimationMusic music;  // [Music]; all off unless the INI file sets them
 
  private:

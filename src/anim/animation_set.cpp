@@ -90,17 +90,18 @@ ComposedFrame AnimationSet::Compose() {
   // is not drawn. Every random draw is still made, so the sequence (and with
   // it every animation's timing) is the same whatever the count.
   const uint32_t choices = count < kMainChoices ? count : kMainChoices;
-  // With BeatLayer 2 strong beats take the place of the roll.
-  const bool roll = !(follower && beatLayer == kBeatLayerInstead);
-  if (roll && RandomInt(0, 100) == 1) {
-    mainIndex = RandomInt(0, static_cast<int32_t>(choices) - 1);
-    animations->At(static_cast<uint32_t>(mainIndex))->Tint();
-  } else if (music && beatLayer != kBeatLayerOff && music->StrongBeat()) {
-    // A beat always shows another animation, when there is another.
+  // With BeatLayer 2 strong beats take the place of the roll; with 1 a
+  // strong beat in the frame of a roll wins, so a beat always shows another
+  // animation, when there is another.
+  const bool rolled = !(follower && beatLayer == kBeatLayerInstead) && RandomInt(0, 100) == 1;
+  if (music && beatLayer != kBeatLayerOff && music->StrongBeat()) {
     if (choices > 1) {
       const int32_t others = static_cast<int32_t>(choices) - 1;
       mainIndex = (mainIndex + 1 + RandomInt(0, others - 1)) % static_cast<int32_t>(choices);
     }
+    animations->At(static_cast<uint32_t>(mainIndex))->Tint();
+  } else if (rolled) {
+    mainIndex = RandomInt(0, static_cast<int32_t>(choices) - 1);
     animations->At(static_cast<uint32_t>(mainIndex))->Tint();
   }
   ComposedFrame frame;

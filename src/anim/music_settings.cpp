@@ -36,8 +36,9 @@ bool IsMusicKey(const char* key, const MusicSettingKey* keys, int count) {
   for (int i = 0; i < count; ++i) {
     const char* a = key;
     const char* b = keys[i].key;
-    while (*a && *b && std::tolower(static_cast<unsigned char>(*a)) ==
-                           std::tolower(static_cast<unsigned char>(*b))) {
+    while (*a && *b &&
+           std::tolower(static_cast<unsigned char>(*a)) ==
+               std::tolower(static_cast<unsigned char>(*b))) {
       ++a;
       ++b;
     }

@@ -118,7 +118,9 @@ TEST(MusicFollowerBeats, SilenceNoiseAndSwellsGiveNone) {
        [](uint32_t t) { return 110.0f - 110.0f * std::cos(2 * 3.14159265f * t / 8000.0f); }, 10.0f},
       // A crescendo over two seconds, then held.
       {"crescendo",
-       [](uint32_t t) { return t < 3000 ? 0.0f : t < 5000 ? (t - 3000) * 0.1f : 200.0f; }, 5.0f},
+       [](uint32_t t) { return t < 3000   ? 0.0f
+                               : t < 5000 ? (t - 3000) * 0.1f
+                                          : 200.0f; }, 5.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
