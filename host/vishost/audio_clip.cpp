@@ -79,8 +79,8 @@ bool DecodeWav(const std::vector<uint8_t>& bytes, AudioClip* clip, std::string* 
   for (size_t i = 0; i < frames; ++i) {
     for (int c = 0; c < 2; ++c) {
       const uint8_t* p = pcm + i * frameBytes + (channels == 2 ? c : 0) * (bits / 8);
-      const int16_t value = bits == 8 ? static_cast<int16_t>((p[0] - 128) * 256)
-                                      : static_cast<int16_t>(Le16(p));
+      const int16_t value =
+          bits == 8 ? static_cast<int16_t>((p[0] - 128) * 256) : static_cast<int16_t>(Le16(p));
       clip->samples[i * 2 + c] = value;
     }
   }
@@ -136,7 +136,8 @@ bool DecodeAudio(const std::vector<uint8_t>& bytes, AudioClip* clip, std::string
 
 bool LoadAudioFile(const std::string& path, AudioClip* clip, std::string* error) {
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) {
     *error = "cannot read " + path;
     return false;

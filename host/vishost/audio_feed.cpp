@@ -12,8 +12,7 @@ struct AudioFeed::Fft {
   kissfft<float> transform{static_cast<std::size_t>(kFftSize), false};
 };
 
-AudioFeed::AudioFeed()
-    : fft_(new Fft), window_(kFftSize), in_(kFftSize), out_(kFftSize) {
+AudioFeed::AudioFeed() : fft_(new Fft), window_(kFftSize), in_(kFftSize), out_(kFftSize) {
   for (int i = 0; i < kFftSize; ++i)
     window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * 3.14159265358979 * i / kFftSize));
 }

@@ -92,7 +92,8 @@ long CentrePixel() {
   COLORREF colour = GetPixel(screen, centre.x, centre.y);
   ReleaseDC(nullptr, screen);
   if (colour == CLR_INVALID) return -1;
-  return static_cast<long>((GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour));
+  return static_cast<long>((GetRValue(colour) << 16) | (GetGValue(colour) << 8) |
+                           GetBValue(colour));
 }
 
 // Render every delayMs until a stop condition. Returns the call times.

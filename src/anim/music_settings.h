@@ -33,7 +33,7 @@ enum AnimationMusicSetting { kLoudnessSpeed, kBeatStep, kAnimationMusicSettingCo
 inline constexpr MusicSettingKey kSetMusicKeys[] = {
     // 0: only the random roll changes the main layer; 1: a strong beat
     // changes it too; 2: only strong beats change it.
-    {"BeatLayer", 0.0f, 0.0f, 2.0f, true, "0 off, 1 beside the random change, 2 instead of it"},
+    {"BeatLayer", 0.0f, 0.0f, 2.0f, true, "(0 off, 1 beside the roll, 2 instead of it)"},
 };
 enum SetMusicSetting { kBeatLayer, kSetMusicSettingCount };
 

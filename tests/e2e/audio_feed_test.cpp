@@ -146,8 +146,7 @@ TEST(HostAudio, FeedsWaveformAndSpectrumBytesAsThePlayerDoes) {
 TEST(HostAudio, DecodesOggVorbisFromAPackagedEncoder) {
   kelvara::testing::TempFolder folder;
   const std::vector<uint8_t> wav = Wav(1, 2, 44100, 16, SinePcm(1000, 0.5, 44100, 2, 1.0));
-  const std::string wavPath =
-      folder.Write("tone.wav", std::string(wav.begin(), wav.end()));
+  const std::string wavPath = folder.Write("tone.wav", std::string(wav.begin(), wav.end()));
   const std::string oggPath = folder.path() + "/tone.ogg";
   const std::string command = "oggenc -Q -o '" + oggPath + "' '" + wavPath + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << "oggenc (vorbis-tools) is needed";

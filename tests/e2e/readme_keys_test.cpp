@@ -9,6 +9,7 @@
 #include <string>
 
 #include "anim/animation_settings.h"
+#include "anim/music_settings.h"
 
 namespace {
 
@@ -45,13 +46,31 @@ TEST(ReadMe, DocumentsEveryAnimationKeyWithItsDefault) {
   std::string text = ReadFile(std::string(KELVARA_SOURCE_DIR) + "/data/ReadMe.txt");
   ASSERT_FALSE(text.empty());
   std::map<std::string, std::string> documented = DocumentedDefaults(text);
-  EXPECT_EQ(documented.size(), static_cast<size_t>(kelvara::kAnimationSettingCount));
+  EXPECT_EQ(documented.size(), static_cast<size_t>(kelvara::kAnimationSettingCount +
+                                                   kelvara::kAnimationMusicSettingCount +
+                                                   kelvara::kSetMusicSettingCount));
   for (const kelvara::AnimationSettingKey& key : kelvara::kAnimationSettingKeys) {
     std::string name = std::string(key.section) + "/" + key.key;
     SCOPED_TRACE(name);
     auto it = documented.find(name);
     ASSERT_NE(it, documented.end()) << "not documented";
     EXPECT_FLOAT_EQ(std::stof(it->second), key.fallback);
+  }
+}
+
+TEST(ReadMe, DocumentsEveryMusicKeyWithItsDefault) {
+  std::string text = ReadFile(std::string(KELVARA_SOURCE_DIR) + "/data/ReadMe.txt");
+  std::map<std::string, std::string> documented = DocumentedDefaults(text);
+  for (const auto* keys : {&kelvara::kAnimationMusicKeys[0], &kelvara::kSetMusicKeys[0]}) {
+    const int count = keys == &kelvara::kSetMusicKeys[0] ? kelvara::kSetMusicSettingCount
+                                                         : kelvara::kAnimationMusicSettingCount;
+    for (int i = 0; i < count; ++i) {
+      std::string name = std::string(kelvara::kMusicSection) + "/" + keys[i].key;
+      SCOPED_TRACE(name);
+      auto it = documented.find(name);
+      ASSERT_NE(it, documented.end()) << "not documented";
+      EXPECT_FLOAT_EQ(std::stof(it->second), keys[i].fallback);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "common/format_text.h"
 #include "common/platform.h"
 #include "image/bitmap_loader.h"
+#include "music_check.h"
 
 namespace kelvara::check {
 namespace {
@@ -179,6 +180,8 @@ void CheckSettings(const std::string& folder, AnimationCheck* animation, FolderC
     }
     animation->settings.push_back(value);
   }
+  animation->musicReport = ReportMusicKeys(animation->iniPath, kAnimationMusicKeys,
+                                           kAnimationMusicSettingCount, name, &check->warnings);
 
   std::string text;
   animation->iniPresent = ReadWholeFile(animation->iniPath, &text);
@@ -186,6 +189,9 @@ void CheckSettings(const std::string& folder, AnimationCheck* animation, FolderC
     bool known = false;
     for (const auto& key : kAnimationSettingKeys)
       known = known || (SameText(found.section, key.section) && SameText(found.key, key.key));
+    known =
+        known || (SameText(found.section, kMusicSection) &&
+                  IsMusicKey(found.key.c_str(), kAnimationMusicKeys, kAnimationMusicSettingCount));
     if (!known)
       check->warnings.push_back(name + ": " + name + ".ini has the unknown key [" + found.section +
                                 "] " + found.key);
@@ -253,7 +259,13 @@ FolderCheck CheckDataFolder(const std::string& folder) {
         "main layer, so a set of four or more is expected");
   }
 
+  check.musicReport = ReportMusicKeys(settingsPath, kSetMusicKeys, kSetMusicSettingCount,
+                                      "settings.ini", &check.warnings);
   for (const auto& found : ScanIniKeys(settingsText)) {
+    if (SameText(found.section, kMusicSection) &&
+        !IsMusicKey(found.key.c_str(), kSetMusicKeys, kSetMusicSettingCount))
+      check.warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
+                               found.key);
     if (!SameText(found.section, "Animations")) continue;
     const int number = AnimationKeyNumber(found.key);
     if (number > listEnd)
@@ -302,7 +314,9 @@ std::string FormatFolderCheck(const FolderCheck& check) {
       else
         out << " (default)\n";
     }
+    out << animation.musicReport;
   }
+  out << "\nsettings from settings.ini:\n" << check.musicReport;
   out << "\n";
   if (!check.warnings.empty()) {
     out << "Warnings:\n";

@@ -36,6 +36,7 @@ struct AnimationCheck {
   std::string iniPath;
   bool iniPresent = false;
   std::vector<SettingValue> settings;  // in the plug-in's reading order
+  std::string musicReport;             // its [Music] keys, one line each
 };
 
 struct FolderCheck {
@@ -43,6 +44,7 @@ struct FolderCheck {
   std::vector<AnimationCheck> animations;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;  // each one stops the plug-in's start
+  std::string musicReport;          // settings.ini's [Music] keys, one line each
   bool startsUp() const { return errors.empty(); }
 };
 
