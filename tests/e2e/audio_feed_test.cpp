@@ -14,6 +14,7 @@
 #include "anim/music_follower.h"
 #include "audio_clip.h"
 #include "audio_feed.h"
+#include "host_options.h"
 #include "support/test_support.h"
 
 namespace vishost {
@@ -54,8 +55,8 @@ std::vector<uint8_t> Wav(int format, int channels, int rate, int bits,
 std::vector<uint8_t> SinePcm(double hz, double amplitude, int rate, int channels, double seconds) {
   std::vector<uint8_t> pcm;
   for (int i = 0; i < static_cast<int>(rate * seconds); ++i) {
-    const int value =
-        static_cast<int>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * i / rate)));
+    const int value = static_cast<int>(
+        std::lround(amplitude * 32767 * std::sin(2 * 3.14159265358979323846 * hz * i / rate)));
     for (int c = 0; c < channels; ++c) Put16(&pcm, c == 0 ? value : -value);
   }
   return pcm;
@@ -188,6 +189,38 @@ TEST(HostAudio, TheFollowerFindsTheSyntheticKickWhereTheHostPutIt) {
       EXPECT_GE(beats[k], KickTimeMs(bpm, k) - 26.1) << k;
       EXPECT_LE(beats[k], KickTimeMs(bpm, k) + 25.0) << k;
     }
+  }
+}
+
+TEST(HostAudio, OptionsChooseTheMusic) {
+  HostOptions options;
+  std::string error;
+  const char* beat[] = {"vishost", "--beat", "120", "--mute", "--trace-pixels", "p.dll"};
+  ASSERT_TRUE(ParseHostOptions(6, beat, &options, &error)) << error;
+  EXPECT_EQ(options.beatBpm, 120);
+  EXPECT_TRUE(options.mute);
+  EXPECT_TRUE(options.tracePixels);
+  EXPECT_TRUE(options.audioPath.empty());
+  const char* audio[] = {"vishost", "--audio", "song.ogg", "p.dll"};
+  ASSERT_TRUE(ParseHostOptions(4, audio, &options, &error)) << error;
+  EXPECT_EQ(options.audioPath, "song.ogg");
+  EXPECT_EQ(options.beatBpm, 0);
+  EXPECT_FALSE(options.mute);
+  struct Bad {
+    std::vector<const char*> args;
+    const char* reason;
+  } bad[] = {
+      {{"vishost", "--beat", "0", "p.dll"}, "--beat takes a tempo of 1 to 600"},
+      {{"vishost", "--beat", "601", "p.dll"}, "--beat takes a tempo of 1 to 600"},
+      {{"vishost", "--beat", "12x", "p.dll"}, "not '12x'"},
+      {{"vishost", "--audio"}, "--audio needs a value"},
+      {{"vishost", "--audio", "a.wav", "--beat", "90", "p.dll"}, "cannot be used together"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.reason);
+    EXPECT_FALSE(
+        ParseHostOptions(static_cast<int>(b.args.size()), b.args.data(), &options, &error));
+    EXPECT_NE(error.find(b.reason), std::string::npos) << error;
   }
 }
 
