@@ -39,10 +39,10 @@ class Animation {
   void LoadSettings(const char* iniPath);
   // Runs the speed, direction and frame timers against `now`, the clock value
   // read once for the whole rendered frame. Allocates nothing; reads the clock
-  // only when a pause starts. With `music` (given only when the set follows
-  // the music) the animation's [Music] settings apply: loudness pulls the
-  // speed between Low and High, and a beat steps it `music.beatStep` frames
-  // at once and restarts its frame timer.
+  // only when a pause starts. With a `follower` (given only while the set
+  // follows the music) the animation's [Music] settings apply: loudness
+  // pulls the speed between Low and High, and a beat steps it
+  // `music.beatStep` frames at once and restarts its frame timer.
   void Update(uint32_t now, const MusicFollower* follower = nullptr);
   // The speed the frame timer runs at: `fps`, pulled toward the loudness's
   // place between Low and High by the LoudnessSpeed share.
