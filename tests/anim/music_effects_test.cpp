@@ -268,9 +268,13 @@ TEST_F(MusicSet, BeatsStepEveryFollowingAnimationAndStrongBeatsChangeTheLayer) {
       }
       if (set->mainIndex != mainBefore) {
         ++layerChanges;
-        if (mode == 2) EXPECT_TRUE(beat) << "frame " << n;
+        if (mode == 2) {
+          EXPECT_TRUE(beat) << "frame " << n;
+        }
       }
-      if (mode != 0 && beat) EXPECT_NE(set->mainIndex, mainBefore) << "frame " << n;
+      if (mode != 0 && beat) {
+        EXPECT_NE(set->mainIndex, mainBefore) << "frame " << n;
+      }
       clock.Advance(25);
     }
     EXPECT_EQ(beats, 200);

@@ -62,8 +62,9 @@ TEST(ReadMe, DocumentsEveryMusicKeyWithItsDefault) {
   std::string text = ReadFile(std::string(KELVARA_SOURCE_DIR) + "/data/ReadMe.txt");
   std::map<std::string, std::string> documented = DocumentedDefaults(text);
   for (const auto* keys : {&kelvara::kAnimationMusicKeys[0], &kelvara::kSetMusicKeys[0]}) {
-    const int count = keys == &kelvara::kSetMusicKeys[0] ? kelvara::kSetMusicSettingCount
-                                                         : kelvara::kAnimationMusicSettingCount;
+    const int count = keys == &kelvara::kSetMusicKeys[0]
+                          ? static_cast<int>(kelvara::kSetMusicSettingCount)
+                          : static_cast<int>(kelvara::kAnimationMusicSettingCount);
     for (int i = 0; i < count; ++i) {
       std::string name = std::string(kelvara::kMusicSection) + "/" + keys[i].key;
       SCOPED_TRACE(name);
