@@ -92,11 +92,16 @@ TEST(MusicRun, ColourChangesLineUpWithTheBeats) {
 
   // Every change comes with a kick: the kick lies within the frame's audio
   // or one frame around it (the screen may show a frame one swap late).
-  std::vector<double> kicks;
-  for (int k = 0; KickTimeMs(120, k) < pixels.back().audioMs - 60; ++k)
-    if (KickTimeMs(120, k) > pixels[21].audioMs) kicks.push_back(KickTimeMs(120, k));
+  std::vector<double> allKicks, kicks;
+  for (int k = 0; KickTimeMs(120, k) < pixels.back().audioMs + 100; ++k) {
+    allKicks.push_back(KickTimeMs(120, k));
+    // Kicks whose change the trace must hold: after the checked start, and
+    // not so close to the end that the last frames could miss them.
+    if (KickTimeMs(120, k) > pixels[21].audioMs && KickTimeMs(120, k) < pixels.back().audioMs - 80)
+      kicks.push_back(KickTimeMs(120, k));
+  }
   for (double change : changes) {
-    const bool nearKick = std::any_of(kicks.begin(), kicks.end(), [&](double kick) {
+    const bool nearKick = std::any_of(allKicks.begin(), allKicks.end(), [&](double kick) {
       return change >= kick - 40.0 && change <= kick + 80.0;
     });
     EXPECT_TRUE(nearKick) << "a change at " << change << " ms with no kick near it";
@@ -108,7 +113,8 @@ TEST(MusicRun, ColourChangesLineUpWithTheBeats) {
     });
     EXPECT_TRUE(changed) << "the kick at " << kick << " ms changed nothing";
   }
-  EXPECT_EQ(changes.size(), kicks.size());
+  EXPECT_GE(changes.size(), kicks.size());
+  EXPECT_LE(changes.size(), kicks.size() + 2);
 }
 
 TEST(MusicRun, ABadAudioFileStopsTheHostBeforeThePluginStarts) {
