@@ -117,6 +117,27 @@ TEST(MusicRun, ColourChangesLineUpWithTheBeats) {
   EXPECT_LE(changes.size(), kicks.size() + 2);
 }
 
+// Without --mute the host tries the system's sound: it plays when there is
+// a device and runs silently when there is none, feeding the plug-in either way.
+TEST(MusicRun, PlaysThroughTheSystemOrRunsSilently) {
+  TempFolder work;
+  HostRun run =
+      RunHost({"--beat", "90", "--answer", "no", "--frames", "20", Backslashed(KELVARA_PLUGIN_DLL)},
+              work.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const LogEvent* audio = FindEvent(run, "audio");
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(audio->fields.at("beat-bpm"), "90");
+  const LogEvent* out = FindEvent(run, "audio-out");
+  ASSERT_NE(out, nullptr);
+  const std::string state = out->fields.at("state");
+  EXPECT_TRUE(state == "playing" || state == "silent") << state;
+  if (state == "silent") {
+    EXPECT_FALSE(out->fields.at("reason").empty());
+  }
+  EXPECT_EQ(FindEvent(run, "timing")->fields.at("renders"), "20");
+}
+
 TEST(MusicRun, ABadAudioFileStopsTheHostBeforeThePluginStarts) {
   TempFolder work;
   const std::string file = work.Write("noise.wav", std::string("RIFF\x04\0\0\0WAVE", 12));
