@@ -18,6 +18,7 @@ float Follow(uint32_t dt, float tau) {
 
 void MusicFollower::Reset() {
   energy_ = 0.0f;
+  earlierEnergy_ = 0.0f;
   average_ = 0.0f;
   level_ = 0.0f;
   beatStrength_ = 0.0f;
@@ -36,7 +37,11 @@ void MusicFollower::Feed(const uint8_t* spectrum, const uint8_t* waveform, uint3
     const uint8_t* row = spectrum + channel * kBins;
     for (int bin = kLowFirstBin; bin <= kLowLastBin; ++bin) sum += row[bin];
   }
-  const float previous = energy_;
+  // The two frames before, no lower than the floor (so a rise out of
+  // near-silence is measured from the floor, not from nothing).
+  const float previous = energy_ > kBeatFloor ? energy_ : kBeatFloor;
+  const float earlier = earlierEnergy_ > kBeatFloor ? earlierEnergy_ : kBeatFloor;
+  earlierEnergy_ = energy_;
   energy_ = static_cast<float>(sum) / (kChannels * (kLowLastBin - kLowFirstBin + 1));
 
   // Loudness: integer sum of squares of the signed samples.
@@ -53,6 +58,7 @@ void MusicFollower::Feed(const uint8_t* spectrum, const uint8_t* waveform, uint3
   if (!started_) {
     started_ = true;
     average_ = energy_;
+    earlierEnergy_ = energy_;
     level_ = rms;
     lastMs_ = nowMs;
     return;
@@ -65,7 +71,7 @@ void MusicFollower::Feed(const uint8_t* spectrum, const uint8_t* waveform, uint3
   const bool rested = !beatSeen_ || static_cast<int32_t>(nowMs - lastBeatMs_) >=
                                         static_cast<int32_t>(kRefractoryMs);
   if (rested && energy_ >= kBeatFloor && energy_ >= kBeatRatio * average_ &&
-      energy_ >= kBeatRise * previous) {
+      (energy_ >= kBeatRise * previous || energy_ >= kBeatRise * kBeatRise * earlier)) {
     beat_ = true;
     beatSeen_ = true;
     lastBeatMs_ = nowMs;

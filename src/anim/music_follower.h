@@ -10,9 +10,11 @@
 // starts a beat when that energy
 //   - is above an absolute floor (so near-silence never beats),
 //   - is at least kBeatRatio times the running average,
-//   - has risen at least kBeatRise times over the previous frame's (so a
-//     slow swell, or a level that has jumped and then stays, gives at most
-//     the one beat of the jump), and
+//   - has risen at least kBeatRise times over the previous frame's, or
+//     kBeatRise squared times over the frame's before it (an onset split
+//     between two frames' audio), each taken as no lower than the floor;
+//     so a slow swell, or a level that has jumped and then stays, gives at
+//     most the one beat of the jump, and
 //   - comes at least kRefractoryMs after the previous beat (one kick, whose
 //     energy lasts a few frames, is one beat).
 // The first frame only seeds the average.
@@ -66,6 +68,7 @@ class MusicFollower {
 
  private:
   float energy_;
+  float earlierEnergy_;  // the frame before the last
   float average_;
   float level_;
   float beatStrength_;

@@ -159,6 +159,18 @@ TEST(MusicFollowerBeats, OneKickIsOneBeatAndStrongBeatsStandOut) {
       EXPECT_FALSE(follower.Beat()) << level;
     }
   }
+  // An onset split between two frames' audio: the first frame's rise is too
+  // small to count, the second's is small against the first but large
+  // against the frame before it. That is a beat.
+  for (int i = 0; i < 100; ++i) {
+    FillSpectrum(&frame, 30.0f, 0.0f, 0.0f, &noise);
+    follower.Feed(frame.spectrum, frame.waveform, t += 25);
+  }
+  for (float level : {45.0f, 55.0f}) {
+    FillSpectrum(&frame, level, 0.0f, 0.0f, &noise);
+    follower.Feed(frame.spectrum, frame.waveform, t += 25);
+    EXPECT_EQ(follower.Beat(), level == 55.0f) << level;
+  }
   // A beat just above the threshold is not a strong one.
   for (int i = 0; i < 200; ++i) {
     FillSpectrum(&frame, 40.0f, 0.0f, 0.0f, &noise);

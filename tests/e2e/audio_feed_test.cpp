@@ -167,27 +167,33 @@ TEST(HostAudio, DecodesOggVorbisFromAPackagedEncoder) {
 // The kick drum through the feed, at the frame times of a 25 ms host: the
 // follower finds every kick, each within one frame, and no other beat.
 TEST(HostAudio, TheFollowerFindsTheSyntheticKickWhereTheHostPutIt) {
-  for (int bpm : {90, 120, 174}) {
-    SCOPED_TRACE(bpm);
-    const AudioClip clip = MakeBeatClip(bpm);
-    AudioFeed feed;
-    kelvara::MusicFollower follower;
-    unsigned char spectrum[2][kVisSamples], waveform[2][kVisSamples];
-    std::vector<double> beats;
-    for (int frame = 0; frame < 800; ++frame) {  // 20 s
-      const double ms = frame * 25.0;
-      feed.Fill(clip, ms, spectrum, waveform);
-      follower.Feed(&spectrum[0][0], &waveform[0][0], static_cast<uint32_t>(ms));
-      if (follower.Beat()) beats.push_back(ms);
-    }
-    int kicks = 0;
-    while (KickTimeMs(bpm, kicks) < 20000.0 - 25.0) ++kicks;
-    ASSERT_EQ(static_cast<int>(beats.size()), kicks);
-    for (int k = 0; k < kicks; ++k) {
-      // The waveform block starting at the frame's moment runs 13 ms; the
-      // spectrum's window reaches 13 ms before it and 13 ms after.
-      EXPECT_GE(beats[k], KickTimeMs(bpm, k) - 26.1) << k;
-      EXPECT_LE(beats[k], KickTimeMs(bpm, k) + 25.0) << k;
+  // Frames on the host's 2 ms latency, and on an odd phase that splits
+  // kicks between two frames' audio.
+  for (double phase : {2.0, 13.0}) {
+    for (int bpm : {90, 120, 174}) {
+      SCOPED_TRACE(::testing::Message() << bpm << " BPM, phase " << phase);
+      const AudioClip clip = MakeBeatClip(bpm);
+      AudioFeed feed;
+      kelvara::MusicFollower follower;
+      unsigned char spectrum[2][kVisSamples], waveform[2][kVisSamples];
+      std::vector<double> beats;
+      for (int frame = 0; frame < 600; ++frame) {  // 15 s
+        const double ms = frame * 25.0 + phase;
+        feed.Fill(clip, ms, spectrum, waveform);
+        follower.Feed(&spectrum[0][0], &waveform[0][0], static_cast<uint32_t>(ms));
+        // Kicks near the end may fall past the last frame's audio: the
+        // count stops at 14.5 s, between kicks at each of these tempos.
+        if (follower.Beat() && ms < 14500.0 + 25.0) beats.push_back(ms);
+      }
+      int kicks = 0;
+      while (KickTimeMs(bpm, kicks) < 14500.0) ++kicks;
+      ASSERT_EQ(static_cast<int>(beats.size()), kicks);
+      for (int k = 0; k < kicks; ++k) {
+        // The waveform block starting at the frame's moment runs 13 ms; the
+        // spectrum's window reaches 13 ms before it and 13 ms after.
+        EXPECT_GE(beats[k], KickTimeMs(bpm, k) - 26.1) << k;
+        EXPECT_LE(beats[k], KickTimeMs(bpm, k) + 25.0) << k;
+      }
     }
   }
 }
