@@ -198,6 +198,39 @@ TEST(HostAudio, TheFollowerFindsTheSyntheticKickWhereTheHostPutIt) {
   }
 }
 
+// White noise through the feed: steady, it gives no beat; when it jumps
+// from quiet to loud and stays, at most the one beat of the jump.
+TEST(HostAudio, NoiseAndALevelJumpGiveNoRunOfBeats) {
+  AudioClip clip;
+  uint32_t state = 99;
+  for (int i = 0; i < 44100 * 10; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double white = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+    const double gain = i < 44100 * 5 ? 0.1 : 0.6;
+    const int16_t sample = static_cast<int16_t>(std::lround(white * gain * 32767.0));
+    clip.samples.push_back(sample);
+    clip.samples.push_back(sample);
+  }
+  AudioFeed feed;
+  kelvara::MusicFollower follower;
+  unsigned char spectrum[2][kVisSamples], waveform[2][kVisSamples];
+  std::vector<double> beats;
+  for (int frame = 0; frame < 396; ++frame) {
+    const double ms = frame * 25.0 + 2.0;
+    feed.Fill(clip, ms, spectrum, waveform);
+    follower.Feed(&spectrum[0][0], &waveform[0][0], static_cast<uint32_t>(ms));
+    if (follower.Beat()) beats.push_back(ms);
+  }
+  ASSERT_LE(beats.size(), 1u);
+  if (!beats.empty()) {
+    EXPECT_GE(beats[0], 5000.0 - 26.0);
+    EXPECT_LE(beats[0], 5000.0 + 25.0);
+  }
+  // The loudness is the loud noise's RMS (0.6 / sqrt 3) against a full-scale
+  // sine's (1 / sqrt 2).
+  EXPECT_NEAR(follower.Level(), 0.6 / std::sqrt(3.0) * std::sqrt(2.0), 0.05);
+}
+
 TEST(HostAudio, OptionsChooseTheMusic) {
   HostOptions options;
   std::string error;
