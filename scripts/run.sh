@@ -45,7 +45,7 @@ status=0
 if [ -n "${DISPLAY:-}" ] && [ "${KELVARA_HEADLESS:-0}" != 1 ]; then
   export KELVARA_USE_DISPLAY=1
   echo "Running Kelvara on $DISPLAY; close the vishost window to stop."
-  scripts/with-wine.sh "$build" wine "$host" --log "$out/vishost.log" "$plugin" \
+  scripts/with-wine.sh "$build" wine "$host" --beat 120 --log "$out/vishost.log" "$plugin" \
     >"$out/vishost.out" 2>&1 </dev/null || status=$?
   cat "$out/vishost.out"
   exit "$status"
@@ -53,7 +53,7 @@ fi
 
 # 400 frames at the plug-in's 25 ms: about ten seconds once it has loaded.
 echo "Running Kelvara on a virtual screen for about ten seconds..."
-scripts/with-wine.sh "$build" wine "$host" --answer no --frames 400 --timeout "$wine_limit" \
+scripts/with-wine.sh "$build" wine "$host" --beat 120 --answer no --frames 400 --timeout "$wine_limit" \
   --log "$out/vishost.log" --capture "$out/kelvara.bmp" "$plugin" \
   >"$out/vishost.out" 2>&1 </dev/null || status=$?
 cat "$out/vishost.out"

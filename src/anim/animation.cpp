@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "anim/music_follower.h"
 #include "common/platform.h"
 #include "common/random.h"
 
@@ -101,9 +102,18 @@ void Animation::LoadSettings(const char* iniPath) {
   }
   fps = fpsNormal;
   direction = Forward;
+  ReadAnimationMusic(iniPath, &music);
 }
 
-void Animation::Update(uint32_t now) {
+float Animation::SpeedFor(float level) const {
+  if (!(music.loudnessSpeed > 0.0f)) return fps;
+  const float target = fpsLow + (fpsHigh - fpsLow) * level;
+  return fps + (target - fps) * (music.loudnessSpeed / 100.0f);
+}
+
+void Animation::Update(uint32_t now, const MusicFollower* follower) {
+  // An animation without [Music] settings plays by its timers alone.
+  if (!music.Active()) follower = nullptr;
   if (now > nextFpsChange) {
     ChooseSpeed();
     if (RandomFloat(0.0f, 100.0f) < pauseChance) StartPause();
@@ -116,10 +126,25 @@ void Animation::Update(uint32_t now) {
   // A speed that is not above 0 (or NaN) holds the frame still: there is no
   // interval to wait. The frame timer then lags, so the first update after
   // the speed turns positive steps at once, as after a pause.
-  if (now > nextFrameTime && now > pauseEnd && fps > 0.0f) {
-    StepFrame();
-    nextFrameTime = now + IntervalMs(1000.0 / static_cast<double>(fps));
+  if (follower == nullptr) {
+    if (now > nextFrameTime && now > pauseEnd && fps > 0.0f) {
+      StepFrame();
+      nextFrameTime = now + IntervalMs(1000.0 / static_cast<double>(fps));
+    }
+    return;
   }
+  // Following the music: a beat steps at once (a pause still holds the
+  // frame) and restarts the frame timer, so timed steps fall between beats.
+  const float speed = SpeedFor(follower->Level());
+  const bool beatStep = follower->Beat() && music.beatStep > 0 && now > pauseEnd;
+  if (beatStep) {
+    for (int32_t i = 0; i < music.beatStep; ++i) StepFrame();
+  } else if (!(now > nextFrameTime && now > pauseEnd && speed > 0.0f)) {
+    return;
+  } else {
+    StepFrame();
+  }
+  nextFrameTime = speed > 0.0f ? now + IntervalMs(1000.0 / static_cast<double>(speed)) : now;
 }
 
 void Animation::ChooseSpeed() {

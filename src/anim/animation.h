@@ -9,10 +9,12 @@
 #include <cstdint>
 
 #include "anim/animation_settings.h"
+#include "anim/music_settings.h"
 #include "anim/ptr_array.h"
 
 namespace kelvara {
 
+class MusicFollower;
 class RenderWindow;
 
 enum PlaybackDirection : int32_t { Forward = 0, Backward = 1, Random = 2 };
@@ -47,12 +49,19 @@ class Animation {
 
   // Reads the fifteen settings from the INI file at `iniPath` (missing file,
   // section, key or an empty value: the default; text that is not a number:
-  // 0), then starts at normal speed, forward. Never fails.
+  // 0), then starts at normal speed, forward, and reads the optional [Music]
+  // keys. Never fails.
   void LoadSettings(const char* iniPath);
   // Runs the speed, direction and frame timers against `now`, the clock value
   // read once for the whole rendered frame. Allocates nothing; reads the clock
-  // only when a pause starts.
-  void Update(uint32_t now);
+  // only when a pause starts. With a `follower` (given only while the set
+  // follows the music) the animation's [Music] settings apply: loudness
+  // pulls the speed between Low and High, and a beat steps it
+  // `music.beatStep` frames at once and restarts its frame timer.
+  void Update(uint32_t now, const MusicFollower* follower = nullptr);
+  // The speed the frame timer runs at: `fps`, pulled toward the loudness's
+  // place between Low and High by the LoudnessSpeed share.
+  float SpeedFor(float level) const;
   void SetAlpha(float alpha) { tint[3] = alpha; }
   // Draws a new tint: strong red and green, weak blue.
   void Tint();
@@ -80,8 +89,9 @@ class Animation {
   float reverseChance;
   int32_t frame;  // 0..FrameCount()-1
   uint32_t nextFrameTime;
-  float tint[4];       // red, green, blue, alpha
-  FrameArray* frames;  // owned
+  float tint[4];         // red, green, blue, alpha
+  FrameArray* frames;    // owned
+  AnimationMusic music;  // [Music]; all off unless the INI file sets them
 
  private:
   // Stores one setting's value in its field, as LoadSettings reads it.

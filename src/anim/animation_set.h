@@ -11,6 +11,7 @@
 namespace kelvara {
 
 class Animation;
+class MusicFollower;
 class RenderWindow;
 
 // The list of animations: keys "anim1", "anim2", ... (kAnimationKeyFormat) of
@@ -68,9 +69,29 @@ class AnimationSet {
   // layers when the list is empty; nothing is updated or drawn then.
   ComposedFrame Compose();
 
+  // Where the host writes the music before each render call: both
+  // channels' spectrum and waveform rows. Read only while following the
+  // music; may be null.
+  void SetAudio(const uint8_t* spectrum, const uint8_t* waveform) {
+    audioSpectrum = spectrum;
+    audioWaveform = waveform;
+  }
+  // Whether any [Music] setting asks for the music (then `follower` exists).
+  bool FollowsMusic() const { return follower != nullptr; }
+
   AnimationList* animations;
   int32_t overlayIndex;
   int32_t mainIndex;
+  // Following the music, all null or off unless a [Music] key asks for it.
+  MusicFollower* follower;  // owned
+  int32_t beatLayer;        // settings.ini [Music] BeatLayer
+  const uint8_t* audioSpectrum;
+  const uint8_t* audioWaveform;
+
+ private:
+  // After loading: reads settings.ini's [Music] keys and creates the
+  // follower when they or any animation's [Music] keys ask for it.
+  void SetUpMusic();
 };
 
 }  // namespace kelvara

@@ -13,6 +13,7 @@
 #include "anim/animation.h"
 #include "anim/animation_set.h"
 #include "anim/animation_settings.h"
+#include "anim/music_settings.h"
 #include "common/last_error.h"
 #include "support/test_support.h"
 
@@ -96,6 +97,14 @@ TEST(ReadMe, QuotesTheTextsThatLoadingSets) {
 
 // The settings tables the ReadMe documents, one key table per section.
 const kelvara::SettingTable* const kDocumentedTables[] = {&kelvara::kAnimationSettings};
+// The [Music] keys, in an animation's INI file and in settings.ini.
+struct MusicKeys {
+  const kelvara::MusicSettingKey* keys;
+  int count;
+};
+const MusicKeys kDocumentedMusicKeys[] = {
+    {kelvara::kAnimationMusicKeys, kelvara::kAnimationMusicSettingCount},
+    {kelvara::kSetMusicKeys, kelvara::kSetMusicSettingCount}};
 
 TEST(ReadMe, DocumentsEveryKeyOfTheSettingsTablesWithItsDefault) {
   std::string text = ReadFile(std::string(KELVARA_SOURCE_DIR) + "/data/ReadMe.txt");
@@ -111,6 +120,16 @@ TEST(ReadMe, DocumentsEveryKeyOfTheSettingsTablesWithItsDefault) {
       auto it = documented.find(name);
       ASSERT_NE(it, documented.end()) << "not documented";
       EXPECT_FLOAT_EQ(std::stof(it->second), key.fallback);
+    }
+  }
+  for (const MusicKeys& table : kDocumentedMusicKeys) {
+    keys += static_cast<size_t>(table.count);
+    for (int i = 0; i < table.count; ++i) {
+      std::string name = std::string(kelvara::kMusicSection) + "/" + table.keys[i].key;
+      SCOPED_TRACE(name);
+      auto it = documented.find(name);
+      ASSERT_NE(it, documented.end()) << "not documented";
+      EXPECT_FLOAT_EQ(std::stof(it->second), table.keys[i].fallback);
     }
   }
   EXPECT_EQ(documented.size(), keys);

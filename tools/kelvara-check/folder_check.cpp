@@ -16,6 +16,7 @@
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
 #include "window/display_settings_report.h"
+#include "music_check.h"
 
 namespace kelvara::check {
 namespace {
@@ -215,6 +216,8 @@ class RecordingLoader : public AnimationLoader, public FrameSource {
     FormatSettingsPath(name.c_str(), path);
     entry->iniPath = FolderPath(check_->folder, path);
     entry->settings = CheckSettingTable(path, kAnimationSettings, name, &check_->warnings);
+    entry->musicReport = ReportMusicKeys(path, kAnimationMusicKeys, kAnimationMusicSettingCount,
+                                         name, &check_->warnings);
 
     std::string text;
     entry->iniPresent = ReadWholeFile(FolderPath(".", path), &text);
@@ -222,6 +225,9 @@ class RecordingLoader : public AnimationLoader, public FrameSource {
       bool known = false;
       for (const auto& key : kAnimationSettingKeys)
         known = known || (SameText(found.section, key.section) && SameText(found.key, key.key));
+      known = known ||
+              (SameText(found.section, kMusicSection) &&
+               IsMusicKey(found.key.c_str(), kAnimationMusicKeys, kAnimationMusicSettingCount));
       if (!known)
         check_->warnings.push_back(name + ": " + name + ".ini has the unknown key [" +
                                    found.section + "] " + found.key);
@@ -338,6 +344,15 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   check.display = displayReport.lines;
   check.warnings.insert(check.warnings.end(), displayReport.warnings.begin(),
                         displayReport.warnings.end());
+
+  check.musicReport = ReportMusicKeys(kSettingsPath, kSetMusicKeys, kSetMusicSettingCount,
+                                      "settings.ini", &check.warnings);
+  for (const auto& found : ScanIniKeys(settingsText)) {
+    if (SameText(found.section, kMusicSection) &&
+        !IsMusicKey(found.key.c_str(), kSetMusicKeys, kSetMusicSettingCount))
+      check.warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
+                               found.key);
+  }
   return check;
 }
 
@@ -378,7 +393,9 @@ std::string FormatFolderCheck(const FolderCheck& check) {
     out << "  settings from " << animation.iniPath << (animation.iniPresent ? "" : " (missing)")
         << ":\n";
     out << FormatSettings(animation.settings);
+    out << animation.musicReport;
   }
+  out << "\nsettings from settings.ini:\n" << check.musicReport;
   out << "\ndisplay settings from settings.ini:\n";
   for (const auto& line : check.display) out << "  " << line << "\n";
   out << "\n";

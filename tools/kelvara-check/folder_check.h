@@ -39,6 +39,7 @@ struct AnimationCheck {
   std::string iniPath;
   bool iniPresent = false;
   std::vector<SettingValue> settings;  // in the plug-in's reading order
+  std::string musicReport;             // its [Music] keys, one line each
 };
 
 struct FolderCheck {
@@ -48,6 +49,7 @@ struct FolderCheck {
   std::vector<std::string> display;        // the [Display] settings, one line each
   std::vector<std::string> warnings;
   std::vector<std::string> errors;  // the start-up "Error" box's text, if any
+  std::string musicReport;          // settings.ini's [Music] keys, one line each
   bool startsUp() const { return errors.empty(); }
 };
 
