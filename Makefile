@@ -22,10 +22,11 @@ fuzz: deps
 bench: deps
 	cmake --preset bench && cmake --build --preset bench
 	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
-	cmake --preset win32 && cmake --build --preset win32 --target kelvara_startup_bench
-	@echo "== kelvara_startup_bench (Wine)"; out=build/win32/startup_bench.txt; \
-	  scripts/with-wine.sh build/win32 sh -c "wine build/win32/tests/startup_bench/kelvara_startup_bench.exe > $$out 2>&1" </dev/null; \
-	  status=$$?; cat $$out; exit $$status
+	cmake --preset win32 && cmake --build --preset win32 --target kelvara_startup_bench kelvara_scene_render_bench
+	@for b in kelvara_startup_bench kelvara_scene_render_bench; do \
+	  echo "== $$b (Wine)"; out=build/win32/$$b.txt; \
+	  scripts/with-wine.sh build/win32 sh -c "wine build/win32/bench/$$b.exe > $$out 2>&1" </dev/null; \
+	  status=$$?; cat $$out; [ $$status -eq 0 ] || exit $$status; done
 
 format:
 	git ls-files '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs clang-format -i

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/image/bitmap_builder.h"
+#include "support/bitmap_builder.h"
 #include "image/bitmap_loader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "image/bitmap_builder.h"
+#include "support/bitmap_builder.h"
 
 using kelvara::testing::BitmapLayout;
 using kelvara::testing::BuildBitmap;

@@ -9,6 +9,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/install-deps.sh
+. scripts/i386.sh
+trap i386_release_emulator EXIT
+i386_prepare
+# Wine's start-up and the plug-in's loading take minutes under an emulator.
+wine_limit=180
+case "$I386_MODE" in
+  none)
+    i386_remedies >&2
+    exit 1
+    ;;
+  emulated)
+    echo "32-bit Wine runs through an emulator here: expect about 5 minutes before the picture."
+    export KELVARA_WINE_DESKTOP=0
+    wine_limit=1200
+    ;;
+esac
+
 . scripts/build-win32.sh
 build_win32 zar_ovededa vishost kelvara_data
 
@@ -27,7 +45,7 @@ status=0
 if [ -n "${DISPLAY:-}" ] && [ "${KELVARA_HEADLESS:-0}" != 1 ]; then
   export KELVARA_USE_DISPLAY=1
   echo "Running Kelvara on $DISPLAY; close the vishost window to stop."
-  scripts/with-wine.sh "$build" wine "$host" --log "$out/vishost.log" "$plugin" \
+  scripts/with-wine.sh "$build" wine "$host" --beat 120 --log "$out/vishost.log" "$plugin" \
     >"$out/vishost.out" 2>&1 </dev/null || status=$?
   cat "$out/vishost.out"
   exit "$status"
@@ -35,7 +53,7 @@ fi
 
 # 400 frames at the plug-in's 25 ms: about ten seconds once it has loaded.
 echo "Running Kelvara on a virtual screen for about ten seconds..."
-scripts/with-wine.sh "$build" wine "$host" --answer no --frames 400 --timeout 180 \
+scripts/with-wine.sh "$build" wine "$host" --beat 120 --answer no --frames 400 --timeout "$wine_limit" \
   --log "$out/vishost.log" --capture "$out/kelvara.bmp" "$plugin" \
   >"$out/vishost.out" 2>&1 </dev/null || status=$?
 cat "$out/vishost.out"

@@ -3,6 +3,11 @@
 # the native tests (sanitizers), the Windows tests under Wine on Xvfb, a short
 # fuzz run and the format check; then print the counts. Exits non-zero when
 # anything failed.
+#
+# Where the machine runs no 32-bit programs natively, the Windows tree is
+# still built and its static checks run; under an emulator (set up here when
+# possible) only the smoke set runs, since every Wine start then takes
+# minutes. The Windows tests that did not run are counted as skipped.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,18 +21,38 @@ step() {
 }
 
 scripts/install-deps.sh || { echo "installing dependencies failed"; exit 1; }
+. scripts/i386.sh
+trap i386_release_emulator EXIT
+i386_prepare || exit 1
 
 native() {
   cmake --preset native >/dev/null &&
     cmake --build --preset native &&
     ctest --preset native --output-junit "$PWD/build/native/ctest.xml"
 }
+# Tests labelled "static" read the built files and run no 32-bit code;
+# "smoke" repeats a few end-to-end cases for machines that run the rest
+# emulated or not at all.
+win32_skipped=""
 win32() {
-  cmake --preset win32 >/dev/null &&
-    cmake --build --preset win32 &&
-    scripts/with-wine.sh build/win32 \
-      ctest --preset win32 --output-junit "$PWD/build/win32/ctest.xml"
+  cmake --preset win32 >/dev/null && cmake --build --preset win32 || return 1
+  local junit=(--output-junit "$PWD/build/win32/ctest.xml")
+  case "$I386_MODE" in
+    native)
+      scripts/with-wine.sh build/win32 ctest --preset win32 -LE smoke "${junit[@]}"
+      ;;
+    emulated)
+      echo "Running the static checks and the smoke set emulated (about 15 minutes)..."
+      KELVARA_WINE_DESKTOP=0 KELVARA_TIME_SCALE=5 scripts/with-wine.sh build/win32 \
+        ctest --preset win32 -L 'static|smoke' --timeout 1500 "${junit[@]}"
+      ;;
+    none) ctest --preset win32 -L static "${junit[@]}" ;;
+  esac
 }
+case "$I386_MODE" in
+  emulated) win32_skipped="32-bit programs run emulated here; ran the static checks and the smoke set" ;;
+  none) win32_skipped="this machine runs no 32-bit programs; ran the static checks only" ;;
+esac
 
 rm -f build/native/ctest.xml build/win32/ctest.xml
 rm -rf build/native/test-results build/win32/test-results
@@ -41,5 +66,8 @@ step "format check" scripts/check-format.sh
 # The counts come last: their closing line is the run's verdict.
 if [ ${#failed[@]} -ne 0 ]; then printf 'FAILED: %s\n' "${failed[@]}"; fi
 echo "==> summary"
-scripts/summarize-tests.py native=build/native win32=build/win32 || failed+=("test counts")
+skip_args=()
+[ -n "$win32_skipped" ] && skip_args=(--skipped "win32=$win32_skipped")
+scripts/summarize-tests.py native=build/native win32=build/win32 "${skip_args[@]}" ||
+  failed+=("test counts")
 [ ${#failed[@]} -eq 0 ]

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command with Wine ready for the Windows tree: a private prefix in the
-# build folder (plus a second one whose programs all run in a virtual desktop,
-# where display-mode changes succeed), one wineserver for the whole run, and
+# build folder (plus two whose programs all run in a virtual desktop, where
+# display-mode changes succeed: 1024 x 768, and 16:9 at 1024 x 576), one
+# wineserver for the whole run, and
 # an X display: Xvfb unless KELVARA_USE_DISPLAY=1 and $DISPLAY is set.
+# KELVARA_WINE_DESKTOP=0 leaves out the desktop prefixes (where every Wine start
+# costs minutes, as under an emulator, and nothing run needs it).
 #
 #   scripts/with-wine.sh BUILD_DIR COMMAND [ARGS...]
 set -euo pipefail
@@ -15,11 +18,13 @@ export WINEARCH=win32
 export WINEDLLOVERRIDES="mscoree,mshtml="
 prefix="$build_dir/wine"
 desktop_prefix="$build_dir/wine-desktop"
+wide_prefix="$build_dir/wine-wide-desktop"
 
 xvfb_pid=""
 cleanup() {
   WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
   WINEPREFIX="$desktop_prefix" wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$wide_prefix" wineserver -k >/dev/null 2>&1 || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" >/dev/null 2>&1 || true; fi
 }
 trap cleanup EXIT
@@ -45,24 +50,29 @@ make_prefix() {
   if [ ! -f "$dir/system.reg" ]; then
     mkdir -p "$dir"
     WINEPREFIX="$dir" wineboot -i >/dev/null 2>&1 </dev/null || true
-    if [ "$desktop" = 1 ]; then
+    if [ -n "$desktop" ]; then
       WINEPREFIX="$dir" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
         >/dev/null 2>&1 </dev/null
       WINEPREFIX="$dir" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
-        /d 1024x768 /f >/dev/null 2>&1 </dev/null
+        /d "$desktop" /f >/dev/null 2>&1 </dev/null
     fi
     WINEPREFIX="$dir" wineserver -w
   fi
 }
-make_prefix "$prefix" 0
-make_prefix "$desktop_prefix" 1
+prefixes=("$prefix")
+make_prefix "$prefix" ""
+if [ "${KELVARA_WINE_DESKTOP:-1}" != 0 ]; then
+  prefixes+=("$desktop_prefix" "$wide_prefix")
+  make_prefix "$desktop_prefix" 1024x768
+  make_prefix "$wide_prefix" 1024x576
+fi
 
 # One persistent wineserver per prefix for the whole run saves a start-up per
 # program; its streams must not hold on to the caller's pipes.
 # Wine's own service processes start with the first program and inherit its
 # streams: start them here with none, or a caller reading a program's output
 # through a pipe (ctest, a shell capture) would wait for them forever.
-for dir in "$prefix" "$desktop_prefix"; do
+for dir in "${prefixes[@]}"; do
   WINEPREFIX="$dir" wineserver -p >/dev/null 2>&1 </dev/null
   WINEPREFIX="$dir" wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 done

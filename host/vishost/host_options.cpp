@@ -97,6 +97,21 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
       const char* text = value(arg);
       if (text == nullptr) return false;
       options->capturePath = text;
+    } else if (std::strcmp(arg, "--audio") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      options->audioPath = text;
+    } else if (std::strcmp(arg, "--beat") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      if (!ParseCount(text, 1, &options->beatBpm) || options->beatBpm > 600) {
+        *error = std::string("--beat takes a tempo of 1 to 600 beats a minute, not '") + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--mute") == 0) {
+      options->mute = true;
+    } else if (std::strcmp(arg, "--trace-pixels") == 0) {
+      options->tracePixels = true;
     } else if (std::strcmp(arg, "--config") == 0) {
       options->config = true;
     } else if (arg[0] == '-' && arg[1] != '\0') {
@@ -108,6 +123,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
     } else {
       options->pluginPath = arg;
     }
+  }
+  if (!options->audioPath.empty() && options->beatBpm != 0) {
+    *error = "--audio and --beat cannot be used together";
+    return false;
   }
   if (options->pluginPath.empty()) {
     *error = "no plug-in DLL given";
@@ -129,6 +148,12 @@ const char* UsageText() {
          "  --log FILE      record boxes, entry-point results and timings\n"
          "  --capture FILE  save the plug-in's window as a .bmp after the last frame\n"
          "  --timeout S     give up after S seconds (exit status 5)\n"
+         "  --audio FILE    play a WAV or Ogg Vorbis file and hand the plug-in its\n"
+         "                  waveform and spectrum (default: a synthetic drifting chord)\n"
+         "  --beat BPM      play a kick drum at BPM beats a minute instead\n"
+         "  --mute          feed the music without playing it through the system\n"
+         "  --trace-pixels  log the colour at the centre of the plug-in's window after\n"
+         "                  every frame\n"
          "exit status: 0 done, 1 usage, 2 plug-in not loadable, 3 Init failed,\n"
          "             4 Render asked to stop, 5 timed out, 6 host failure\n";
 }

@@ -26,6 +26,14 @@ struct HostOptions {
   // Whole-run limit in seconds; 0 means none. Past it the host gives up with
   // an error instead of hanging on a stuck plug-in.
   int timeoutSeconds = 0;
+  // The music handed to the plug-in: a WAV or Ogg Vorbis file, or a kick
+  // drum at `beatBpm`; without either, the synthetic drifting chords.
+  std::string audioPath;
+  int beatBpm = 0;
+  // Do not play the sound through the system (the data is fed all the same).
+  bool mute = false;
+  // Log the colour at the centre of the plug-in's window after every frame.
+  bool tracePixels = false;
 };
 
 // Exit statuses, also named in the usage text.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "audio_clip.h"
 #include "host_log.h"
 #include "host_options.h"
 #include "plugin_library_win32.h"
@@ -122,6 +123,23 @@ int Main(int argc, char** argv) {
     return kExitHostFailure;
   }
 
+  // The music is decoded before the plug-in starts, so a bad file stops the
+  // run at once.
+  AudioClip clip;
+  bool haveClip = false;
+  if (!options.audioPath.empty()) {
+    if (!LoadAudioFile(options.audioPath, &clip, &error)) return Fail(&log, kExitUsage, error);
+    haveClip = true;
+    log.Write(LogLine("audio")
+                  .Text("file", options.audioPath)
+                  .Int("rate", clip.sampleRate)
+                  .Int("frames", static_cast<int>(clip.Frames())));
+  } else if (options.beatBpm > 0) {
+    clip = MakeBeatClip(options.beatBpm);
+    haveClip = true;
+    log.Write(LogLine("audio").Int("beat-bpm", options.beatBpm).Int("rate", clip.sampleRate));
+  }
+
   LoadedPlugin plugin;
   if (!LoadPlugin(options.pluginPath, &plugin, &error)) return Fail(&log, kExitLoadFailed, error);
   VisModule* module = plugin.module;
@@ -146,13 +164,14 @@ int Main(int argc, char** argv) {
   // What the player fills in before Init. It plays 44.1 kHz stereo here.
   module->parentWindow = hostWindow;
   module->instance = plugin.library;
-  module->sampleRate = 44100;
+  module->sampleRate = haveClip ? clip.sampleRate : 44100;
   module->channelCount = 2;
 
   VisRun run;
   run.options = &options;
   run.log = &log;
   run.module = module;
+  run.clip = haveClip ? &clip : nullptr;
   g_run = &run;
   HANDLE thread = CreateThread(nullptr, 0, VisThreadMain, &run, 0, nullptr);
   if (thread == nullptr) {

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "audio_clip.h"
+#include "audio_feed.h"
+#include "audio_out_win32.h"
 #include "box_answers.h"
 #include "box_hook_win32.h"
 #include "synthetic_signal.h"
@@ -77,8 +80,24 @@ void Capture(VisRun* run) {
                       .Int("height", image.height));
 }
 
+// The colour at the centre of the plug-in's window, as 0xRRGGBB, or -1.
+long CentrePixel() {
+  HWND window = FindPluginWindow(GetCurrentThreadId());
+  if (window == nullptr) return -1;
+  RECT client;
+  GetClientRect(window, &client);
+  POINT centre = {client.right / 2, client.bottom / 2};
+  ClientToScreen(window, &centre);
+  HDC screen = GetDC(nullptr);
+  COLORREF colour = GetPixel(screen, centre.x, centre.y);
+  ReleaseDC(nullptr, screen);
+  if (colour == CLR_INVALID) return -1;
+  return static_cast<long>((GetRValue(colour) << 16) | (GetGValue(colour) << 8) |
+                           GetBValue(colour));
+}
+
 // Render every delayMs until a stop condition. Returns the call times.
-std::vector<double> RenderLoop(VisRun* run) {
+std::vector<double> RenderLoop(VisRun* run, const AudioClip* clip) {
   VisModule* module = run->module;
   const HostOptions& options = *run->options;
   int delay = module->delayMs;
@@ -91,16 +110,38 @@ std::vector<double> RenderLoop(VisRun* run) {
   Stopwatch clock;
   double next = 0;
   const char* reason = "frames";
+  // The music: played from now on, and shown to the plug-in for the moment
+  // it will be heard once the frame is drawn (latencyMs from now).
+  AudioFeed feed;
+  AudioOut out;
+  if (clip != nullptr && !options.mute) {
+    std::string why;
+    if (out.Start(*clip, &why))
+      run->log->Write(LogLine("audio-out").Word("state", "playing"));
+    else
+      run->log->Write(LogLine("audio-out").Word("state", "silent").Text("reason", why));
+  }
+  Stopwatch audioClock;
+  const int latency = module->latencyMs > 0 && module->latencyMs < 10000 ? module->latencyMs : 0;
   for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
     if (run->stopRequested) {
       reason = "stop requested";
       break;
     }
-    FillSyntheticSignal(static_cast<uint32_t>(clock.Ms()), module->spectrumData,
-                        module->waveformData);
+    const double audioMs = audioClock.Ms() + latency;
+    if (clip != nullptr)
+      feed.Fill(*clip, audioMs, module->spectrumData, module->waveformData);
+    else
+      FillSyntheticSignal(static_cast<uint32_t>(clock.Ms()), module->spectrumData,
+                          module->waveformData);
     Stopwatch call;
     int result = module->render(module);
     times.push_back(call.Ms());
+    if (options.tracePixels)
+      run->log->Write(LogLine("pixel")
+                          .Int("frame", frame)
+                          .Millis("audio-ms", audioMs)
+                          .Hex("rgb", static_cast<uint32_t>(CentrePixel())));
     if (frame == 0) LogDisplay(run->log, "running");
     if (result != 0) {
       char text[128];
@@ -140,7 +181,7 @@ void RunVisualisation(VisRun* run) {
     run->exitStatus = kExitInitFailed;
   } else {
     LogDisplay(log, "started");
-    times = RenderLoop(run);
+    times = RenderLoop(run, run->clip);
     if (!run->options->capturePath.empty()) {
       // Let the last presented frame reach the screen before reading it.
       Sleep(module->delayMs > 0 && module->delayMs < 1000 ? module->delayMs : 25);

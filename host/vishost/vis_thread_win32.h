@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "audio_clip.h"
 #include "host_log.h"
 #include "host_options.h"
 #include "vis_records.h"
@@ -16,6 +17,7 @@ struct VisRun {
   const HostOptions* options = nullptr;
   HostLog* log = nullptr;
   VisModule* module = nullptr;
+  const AudioClip* clip = nullptr;  // the music, or null for the synthetic chords
   // Set by the host window (closed) or the hooks (the plug-in's window
   // closed); the thread finishes the frame, calls Quit and ends.
   volatile LONG stopRequested = 0;

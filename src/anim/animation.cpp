@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "anim/animation_settings.h"
+#include "anim/music_follower.h"
 #include "common/platform.h"
 #include "common/random.h"
 
@@ -39,44 +39,43 @@ float ToFloat(double value) {
   return static_cast<float>(value);
 }
 
-// One setting as the INI file gives it: the default when the reader returns
-// no characters, otherwise atof of the text (so "abc" is 0).
-double ReadSetting(const char* iniPath, AnimationSetting setting) {
-  const AnimationSettingKey& key = kAnimationSettingKeys[setting];
-  char value[kSettingValueCapacity];
-  if (ReadProfileString(key.section, key.key, "", value, kSettingValueCapacity, iniPath) == 0) {
-    return key.fallback;
-  }
-  return std::atof(value);
-}
+// The field each setting of kAnimationSettingKeys fills, in the same order;
+// the two pause bounds (null here) are whole milliseconds.
+float Animation::*const kSettingFields[kAnimationSettingCount] = {
+    &Animation::fpsLow,
+    &Animation::fpsNormal,
+    &Animation::fpsHigh,
+    &Animation::fpsChangeMin,
+    &Animation::fpsChangeMax,
+    &Animation::forwardChance,
+    &Animation::backwardChance,
+    &Animation::randomChance,
+    &Animation::dirChangeMin,
+    &Animation::dirChangeMax,
+    &Animation::loopChance,
+    &Animation::reverseChance,
+    nullptr,
+    nullptr,
+    &Animation::pauseChance,
+};
 
 }  // namespace
 
 Animation::Animation()
-    : pauseChance(kAnimationSettingKeys[kPauseChance].fallback),
-      pauseEnd(0),
-      pauseMaxMs(0),
-      pauseMinMs(0),
-      fps(kAnimationSettingKeys[kFpsNormal].fallback),
-      fpsLow(kAnimationSettingKeys[kFpsLow].fallback),
-      fpsNormal(kAnimationSettingKeys[kFpsNormal].fallback),
-      fpsHigh(kAnimationSettingKeys[kFpsHigh].fallback),
-      fpsChangeMin(kAnimationSettingKeys[kFpsChangeMin].fallback),
-      fpsChangeMax(kAnimationSettingKeys[kFpsChangeMax].fallback),
+    : pauseEnd(0),
       nextFpsChange(0),
       direction(Forward),
-      forwardChance(kAnimationSettingKeys[kForwardChance].fallback),
-      backwardChance(kAnimationSettingKeys[kBackwardChance].fallback),
-      randomChance(kAnimationSettingKeys[kRandomChance].fallback),
-      dirChangeMin(kAnimationSettingKeys[kDirChangeMin].fallback),
-      dirChangeMax(kAnimationSettingKeys[kDirChangeMax].fallback),
       nextDirChange(0),
-      loopChance(kAnimationSettingKeys[kLoopChance].fallback),
-      reverseChance(kAnimationSettingKeys[kReverseChance].fallback),
       frame(0),
       nextFrameTime(0),
       tint{0.0f, 0.0f, 0.0f, 0.0f},
       frames(new FrameArray) {
+  // The settings of a missing INI file, until LoadSettings.
+  for (int which = 0; which < kAnimationSettingCount; ++which) {
+    const AnimationSetting setting = static_cast<AnimationSetting>(which);
+    SetSetting(setting, kAnimationSettingKeys[setting].fallback);
+  }
+  fps = fpsNormal;
   Tint();
 }
 
@@ -84,29 +83,37 @@ Animation::~Animation() {
   delete frames;
 }
 
-void Animation::LoadSettings(const char* iniPath) {
-  fpsLow = ToFloat(ReadSetting(iniPath, kFpsLow));
-  fpsNormal = ToFloat(ReadSetting(iniPath, kFpsNormal));
-  fpsHigh = ToFloat(ReadSetting(iniPath, kFpsHigh));
-  fpsChangeMin = ToFloat(ReadSetting(iniPath, kFpsChangeMin));
-  fpsChangeMax = ToFloat(ReadSetting(iniPath, kFpsChangeMax));
-  forwardChance = ToFloat(ReadSetting(iniPath, kForwardChance));
-  backwardChance = ToFloat(ReadSetting(iniPath, kBackwardChance));
-  randomChance = ToFloat(ReadSetting(iniPath, kRandomChance));
-  dirChangeMin = ToFloat(ReadSetting(iniPath, kDirChangeMin));
-  dirChangeMax = ToFloat(ReadSetting(iniPath, kDirChangeMax));
-  loopChance = ToFloat(ReadSetting(iniPath, kLoopChance));
-  reverseChance = ToFloat(ReadSetting(iniPath, kReverseChance));
+void Animation::SetSetting(AnimationSetting which, double value) {
   // Pause bounds are whole milliseconds, from the text's own double so that
   // "4.35" gives 4350 ms rather than the 4349 its float would.
-  pauseMinMs = SaturateToInt32(ReadSetting(iniPath, kPauseMinTime) * 1000.0);
-  pauseMaxMs = SaturateToInt32(ReadSetting(iniPath, kPauseMaxTime) * 1000.0);
-  pauseChance = ToFloat(ReadSetting(iniPath, kPauseChance));
-  fps = fpsNormal;
-  direction = Forward;
+  if (which == kPauseMinTime) {
+    pauseMinMs = SaturateToInt32(value * 1000.0);
+  } else if (which == kPauseMaxTime) {
+    pauseMaxMs = SaturateToInt32(value * 1000.0);
+  } else {
+    this->*kSettingFields[which] = ToFloat(value);
+  }
 }
 
-void Animation::Update(uint32_t now) {
+void Animation::LoadSettings(const char* iniPath) {
+  for (int which = 0; which < kAnimationSettingCount; ++which) {
+    const AnimationSetting setting = static_cast<AnimationSetting>(which);
+    SetSetting(setting, ReadSetting(iniPath, kAnimationSettings, setting).value);
+  }
+  fps = fpsNormal;
+  direction = Forward;
+  ReadAnimationMusic(iniPath, &music);
+}
+
+float Animation::SpeedFor(float level) const {
+  if (!(music.loudnessSpeed > 0.0f)) return fps;
+  const float target = fpsLow + (fpsHigh - fpsLow) * level;
+  return fps + (target - fps) * (music.loudnessSpeed / 100.0f);
+}
+
+void Animation::Update(uint32_t now, const MusicFollower* follower) {
+  // An animation without [Music] settings plays by its timers alone.
+  if (!music.Active()) follower = nullptr;
   if (now > nextFpsChange) {
     ChooseSpeed();
     if (RandomFloat(0.0f, 100.0f) < pauseChance) StartPause();
@@ -119,10 +126,25 @@ void Animation::Update(uint32_t now) {
   // A speed that is not above 0 (or NaN) holds the frame still: there is no
   // interval to wait. The frame timer then lags, so the first update after
   // the speed turns positive steps at once, as after a pause.
-  if (now > nextFrameTime && now > pauseEnd && fps > 0.0f) {
-    StepFrame();
-    nextFrameTime = now + IntervalMs(1000.0 / static_cast<double>(fps));
+  if (follower == nullptr) {
+    if (now > nextFrameTime && now > pauseEnd && fps > 0.0f) {
+      StepFrame();
+      nextFrameTime = now + IntervalMs(1000.0 / static_cast<double>(fps));
+    }
+    return;
   }
+  // Following the music: a beat steps at once (a pause still holds the
+  // frame) and restarts the frame timer, so timed steps fall between beats.
+  const float speed = SpeedFor(follower->Level());
+  const bool beatStep = follower->Beat() && music.beatStep > 0 && now > pauseEnd;
+  if (beatStep) {
+    for (int32_t i = 0; i < music.beatStep; ++i) StepFrame();
+  } else if (!(now > nextFrameTime && now > pauseEnd && speed > 0.0f)) {
+    return;
+  } else {
+    StepFrame();
+  }
+  nextFrameTime = speed > 0.0f ? now + IntervalMs(1000.0 / static_cast<double>(speed)) : now;
 }
 
 void Animation::ChooseSpeed() {

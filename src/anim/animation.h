@@ -1,19 +1,33 @@
 // One flip-book animation: its frames (texture-name cells), the timing
 // settings from its INI file, and the timer-driven playback that changes its
 // speed, pauses it, changes its direction and steps its frame, wrapping or
-// turning back at the ends of the series. Loading frames and drawing live in
+// turning back at the ends of the series. Loading frames lives in
+// animation_frames.cpp, uploading and drawing them in
 // animation_frames_win32.cpp, as they need GL.
 #pragma once
 
 #include <cstdint>
 
+#include "anim/animation_settings.h"
+#include "anim/music_settings.h"
 #include "anim/ptr_array.h"
 
 namespace kelvara {
 
+class MusicFollower;
 class RenderWindow;
 
 enum PlaybackDirection : int32_t { Forward = 0, Backward = 1, Random = 2 };
+
+// Turns one frame file into a texture name in a frame cell. The plug-in
+// uploads the frame (LoadFrameTexture); the checker only decodes it.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // 1 when the frame loaded and its texture name is in `*cell`; any other
+  // result ends the series, with the cell untouched.
+  virtual int32_t LoadFrame(const char* path, uint32_t* cell) = 0;
+};
 
 class Animation {
  public:
@@ -24,25 +38,30 @@ class Animation {
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;
 
-  // Loads the numbered frames of animations\<name> and then its settings.
-  // Returns 1, or 0 with the last-error text set.
+  // Loads the numbered frames of animations\<name> as GL textures and then
+  // its settings. Returns 1, or 0 with the last-error text set.
   int Load(const char* name);
-  // Load with another way of turning one frame file into a texture-name cell
-  // (1 on success, 0 when the file does not load and the series ends): the
-  // plug-in uploads GL textures, the checker's playback keeps the images.
-  using FrameLoader = int32_t (*)(const char* path, uint32_t* cell);
-  int LoadWith(const char* name, FrameLoader loadFrame);
+  // Load with another source of frames: the series walk, the failure text and
+  // the settings are the same.
+  int LoadFrom(const char* name, FrameSource& source);
   // Draws the current frame, tinted, over the whole client area.
   void Draw(const RenderWindow& window);
 
   // Reads the fifteen settings from the INI file at `iniPath` (missing file,
   // section, key or an empty value: the default; text that is not a number:
-  // 0), then starts at normal speed, forward. Never fails.
+  // 0), then starts at normal speed, forward, and reads the optional [Music]
+  // keys. Never fails.
   void LoadSettings(const char* iniPath);
   // Runs the speed, direction and frame timers against `now`, the clock value
   // read once for the whole rendered frame. Allocates nothing; reads the clock
-  // only when a pause starts.
-  void Update(uint32_t now);
+  // only when a pause starts. With a `follower` (given only while the set
+  // follows the music) the animation's [Music] settings apply: loudness
+  // pulls the speed between Low and High, and a beat steps it
+  // `music.beatStep` frames at once and restarts its frame timer.
+  void Update(uint32_t now, const MusicFollower* follower = nullptr);
+  // The speed the frame timer runs at: `fps`, pulled toward the loudness's
+  // place between Low and High by the LoudnessSpeed share.
+  float SpeedFor(float level) const;
   void SetAlpha(float alpha) { tint[3] = alpha; }
   // Draws a new tint: strong red and green, weak blue.
   void Tint();
@@ -70,10 +89,13 @@ class Animation {
   float reverseChance;
   int32_t frame;  // 0..FrameCount()-1
   uint32_t nextFrameTime;
-  float tint[4];       // red, green, blue, alpha
-  FrameArray* frames;  // owned
+  float tint[4];         // red, green, blue, alpha
+  FrameArray* frames;    // owned
+  AnimationMusic music;  // [Music]; all off unless the INI file sets them
 
  private:
+  // Stores one setting's value in its field, as LoadSettings reads it.
+  void SetSetting(AnimationSetting which, double value);
   void ChooseSpeed();
   void StartPause();
   void ChooseDirection();

@@ -1,4 +1,5 @@
-// An animation's frames from disk and its drawing: the GL side of Animation.
+// An animation's frames as GL textures, and its drawing: the GL side of
+// Animation.
 #include <windows.h>
 #include <GL/gl.h>
 
@@ -7,9 +8,20 @@
 #include "window/render_window.h"
 
 namespace kelvara {
+namespace {
+
+class FrameTextures : public FrameSource {
+ public:
+  int32_t LoadFrame(const char* path, uint32_t* cell) override {
+    return LoadFrameTexture(path, cell);
+  }
+};
+
+}  // namespace
 
 int Animation::Load(const char* name) {
-  return LoadWith(name, &LoadFrameTexture);
+  FrameTextures textures;
+  return LoadFrom(name, textures);
 }
 
 void Animation::Draw(const RenderWindow& window) {

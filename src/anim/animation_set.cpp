@@ -4,6 +4,8 @@
 #include "anim/animation_set.h"
 
 #include "anim/animation.h"
+#include "anim/music_follower.h"
+#include "anim/music_settings.h"
 #include "common/format_text.h"
 #include "common/last_error.h"
 #include "common/platform.h"
@@ -11,34 +13,52 @@
 
 namespace kelvara {
 namespace {
-constexpr char kSettingsPath[] = ".\\settings.ini";
-constexpr uint32_t kNameCapacity = 1024;
 // The main layer is picked among the first three animations.
 constexpr uint32_t kMainChoices = 3;
 }  // namespace
 
-AnimationSet::AnimationSet() : animations(new AnimationList()), overlayIndex(3), mainIndex(0) {}
+AnimationSet::AnimationSet()
+    : animations(new AnimationList()),
+      overlayIndex(3),
+      mainIndex(0),
+      follower(nullptr),
+      beatLayer(kBeatLayerOff),
+      audioSpectrum(nullptr),
+      audioWaveform(nullptr) {}
 
 AnimationSet::~AnimationSet() {
+  delete follower;
   delete animations;
 }
 
-int AnimationSet::LoadWith(AnimationLoader loadOne) {
+void AnimationSet::SetUpMusic() {
+  float value = 0.0f;
+  ReadMusicSetting(kSettingsPath, kSetMusicKeys[kBeatLayer], &value);
+  beatLayer = static_cast<int32_t>(value);
+  bool wanted = beatLayer != kBeatLayerOff;
+  for (uint32_t i = 0; i < animations->Count(); ++i)
+    wanted = wanted || animations->At(i)->music.Active();
+  delete follower;
+  follower = wanted ? new MusicFollower() : nullptr;
+}
+
+int AnimationSet::LoadWith(AnimationLoader& loader) {
   bool failed = false;
-  char name[kNameCapacity];
+  char name[kAnimationNameCapacity];
   for (int n = 1;; ++n) {
     // The first missing or empty key ends the list, so a gap hides the rest.
-    if (ReadProfileString("Animations", FormatText("anim%d", n), "", name, kNameCapacity,
-                          kSettingsPath) == 0)
+    if (ReadProfileString(kAnimationListSection, FormatText(kAnimationKeyFormat, n), "", name,
+                          kAnimationNameCapacity, kSettingsPath) == 0)
       break;
     Animation* animation = new Animation();
-    if (loadOne(animation, name) != 1) {
+    if (loader.Load(animation, name) != 1) {
       delete animation;
       failed = true;
       break;
     }
     animations->Append(animation);
   }
+  SetUpMusic();
   // Nothing loaded: the settings message replaces whatever the first
   // animation said. A later failure keeps its own text.
   if (animations->Count() == 0) {
@@ -55,14 +75,30 @@ ComposedFrame AnimationSet::Compose() {
     ShowMessageBox(nullptr, "no animations", "Error", kMbOk);
     return ComposedFrame{};
   }
-  for (uint32_t i = 0; i < count; ++i) animations->At(i)->Update(now);
+  // The audio is read only when a [Music] setting asks for it.
+  const MusicFollower* music = nullptr;
+  if (follower && audioSpectrum && audioWaveform) {
+    follower->Feed(audioSpectrum, audioWaveform, now);
+    music = follower;
+  }
+  for (uint32_t i = 0; i < count; ++i) animations->At(i)->Update(now, music);
 
   // With fewer than four animations a layer's slot may be empty: the main
   // layer is picked only among the animations there are, and an empty slot
   // is not drawn. Every random draw is still made, so the sequence (and with
   // it every animation's timing) is the same whatever the count.
-  if (RandomInt(0, 100) == 1) {
-    const uint32_t choices = count < kMainChoices ? count : kMainChoices;
+  const uint32_t choices = count < kMainChoices ? count : kMainChoices;
+  // With BeatLayer 2 strong beats take the place of the roll; with 1 a
+  // strong beat in the frame of a roll wins, so a beat always shows another
+  // animation, when there is another.
+  const bool rolled = !(follower && beatLayer == kBeatLayerInstead) && RandomInt(0, 100) == 1;
+  if (music && beatLayer != kBeatLayerOff && music->StrongBeat()) {
+    if (choices > 1) {
+      const int32_t others = static_cast<int32_t>(choices) - 1;
+      mainIndex = (mainIndex + 1 + RandomInt(0, others - 1)) % static_cast<int32_t>(choices);
+    }
+    animations->At(static_cast<uint32_t>(mainIndex))->Tint();
+  } else if (rolled) {
     mainIndex = RandomInt(0, static_cast<int32_t>(choices) - 1);
     animations->At(static_cast<uint32_t>(mainIndex))->Tint();
   }

@@ -11,7 +11,16 @@
 namespace kelvara {
 
 class Animation;
+class MusicFollower;
 class RenderWindow;
+
+// The list of animations: keys "anim1", "anim2", ... (kAnimationKeyFormat) of
+// section "Animations" in the data folder's settings file, each value read
+// into a buffer of kAnimationNameCapacity characters.
+inline constexpr char kSettingsPath[] = ".\\settings.ini";
+inline constexpr char kAnimationListSection[] = "Animations";
+inline constexpr char kAnimationKeyFormat[] = "anim%d";
+inline constexpr uint32_t kAnimationNameCapacity = 1024;
 
 // What one frame draws, main layer first, each with the alpha it is drawn
 // with. A layer whose slot holds no animation is null and is not drawn.
@@ -23,9 +32,13 @@ struct ComposedFrame {
 };
 
 // Loads one listed animation into a freshly constructed object; 1 on success,
-// 0 with the last-error text set. The real loader reads frames into GL
-// textures; tests substitute their own.
-using AnimationLoader = int (*)(Animation* animation, const char* name);
+// 0 with the last-error text set. The plug-in's loader reads frames into GL
+// textures; kelvara-check's only decodes them, and tests substitute their own.
+class AnimationLoader {
+ public:
+  virtual ~AnimationLoader() = default;
+  virtual int Load(Animation* animation, const char* name) = 0;
+};
 
 class AnimationSet {
  public:
@@ -39,8 +52,9 @@ class AnimationSet {
   // least one was listed and all loaded, else 0 with the last-error text set.
   // Needs the rendering window's GL context current.
   int Load();
-  // Load() with another per-animation loader.
-  int LoadWith(AnimationLoader loadOne);
+  // Load() with another per-animation loader: the same list, order, stop and
+  // failure texts.
+  int LoadWith(AnimationLoader& loader);
 
   // The GL state for the whole run. Called once after a successful Load.
   void SetupScene();
@@ -55,9 +69,29 @@ class AnimationSet {
   // layers when the list is empty; nothing is updated or drawn then.
   ComposedFrame Compose();
 
+  // Where the host writes the music before each render call: both
+  // channels' spectrum and waveform rows. Read only while following the
+  // music; may be null.
+  void SetAudio(const uint8_t* spectrum, const uint8_t* waveform) {
+    audioSpectrum = spectrum;
+    audioWaveform = waveform;
+  }
+  // Whether any [Music] setting asks for the music (then `follower` exists).
+  bool FollowsMusic() const { return follower != nullptr; }
+
   AnimationList* animations;
   int32_t overlayIndex;
   int32_t mainIndex;
+  // Following the music, all null or off unless a [Music] key asks for it.
+  MusicFollower* follower;  // owned
+  int32_t beatLayer;        // settings.ini [Music] BeatLayer
+  const uint8_t* audioSpectrum;
+  const uint8_t* audioWaveform;
+
+ private:
+  // After loading: reads settings.ini's [Music] keys and creates the
+  // follower when they or any animation's [Music] keys ask for it.
+  void SetUpMusic();
 };
 
 }  // namespace kelvara

@@ -8,13 +8,15 @@
 
 namespace kelvara {
 namespace {
-int LoadFromDisk(Animation* animation, const char* name) {
-  return animation->Load(name);
-}
+class TextureLoader : public AnimationLoader {
+ public:
+  int Load(Animation* animation, const char* name) override { return animation->Load(name); }
+};
 }  // namespace
 
 int AnimationSet::Load() {
-  return LoadWith(&LoadFromDisk);
+  TextureLoader loader;
+  return LoadWith(loader);
 }
 
 void AnimationSet::SetupScene() {

@@ -22,6 +22,9 @@ enum : unsigned {
 };
 enum : int { kIdOk = 1, kIdYes = 6, kIdNo = 7 };
 
+// Paths are formed in buffers of this many characters, terminator included.
+constexpr size_t kPathCapacity = 260;
+
 // Milliseconds since the system started, wrapping at 2^32 (timeGetTime).
 uint32_t ClockMilliseconds();
 
@@ -51,12 +54,23 @@ struct MappedFile {
 bool MapFileReadOnly(const char* path, MappedFile* file);
 void UnmapFile(MappedFile* file);
 
-// Test seams. A null function restores the real service; each returns the
-// function it replaces.
-using ClockFunction = uint32_t (*)();
+// Whether the runtime library opens the file for reading (fopen "r", then
+// fclose at once). Silent: a missing file is an ordinary answer.
+bool FileOpensForReading(const char* path);
+
+// Where message boxes go instead of the screen: the checker collects them to
+// report what the plug-in would show (BoxRecorder), tests record and answer
+// them. A null function restores real boxes; returns the function it replaces.
 using MessageBoxFunction = int (*)(void* owner, const char* text, const char* caption,
                                    unsigned style);
+MessageBoxFunction SetMessageBoxHandler(MessageBoxFunction messageBox);
+inline MessageBoxFunction SetMessageBoxForTesting(MessageBoxFunction messageBox) {
+  return SetMessageBoxHandler(messageBox);
+}
+
+// Test seam: a null function restores the real clock; returns the function it
+// replaces.
+using ClockFunction = uint32_t (*)();
 ClockFunction SetClockForTesting(ClockFunction clock);
-MessageBoxFunction SetMessageBoxForTesting(MessageBoxFunction messageBox);
 
 }  // namespace kelvara

@@ -1,4 +1,5 @@
-// The test seams shared by both platform implementations.
+// The seams shared by both platform implementations: the clock for tests,
+// the message-box handler for tests and the checker.
 #include "common/platform.h"
 #include "common/platform_internal.h"
 
@@ -14,7 +15,7 @@ ClockFunction SetClockForTesting(ClockFunction clock) {
   return previous;
 }
 
-MessageBoxFunction SetMessageBoxForTesting(MessageBoxFunction messageBox) {
+MessageBoxFunction SetMessageBoxHandler(MessageBoxFunction messageBox) {
   MessageBoxFunction previous = g_messageBox;
   g_messageBox = messageBox;
   return previous;

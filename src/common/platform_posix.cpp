@@ -68,6 +68,12 @@ bool MapFileReadOnly(const char* path, MappedFile* file) {
   return true;
 }
 
+bool FileOpensForReading(const char* path) {
+  std::FILE* probe = path ? std::fopen(NativePath(path).c_str(), "r") : nullptr;
+  if (probe) std::fclose(probe);
+  return probe != nullptr;
+}
+
 void UnmapFile(MappedFile* file) {
   if (file->data) munmap(const_cast<uint8_t*>(file->data), file->size);
   *file = MappedFile{};

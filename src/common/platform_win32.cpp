@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cstdio>
+
 #include "common/platform.h"
 #include "common/platform_internal.h"
 
@@ -49,6 +51,12 @@ bool MapFileReadOnly(const char* path, MappedFile* file) {
   file->fileHandle = handle;
   file->mappingHandle = mapping;
   return true;
+}
+
+bool FileOpensForReading(const char* path) {
+  std::FILE* probe = path ? std::fopen(path, "r") : nullptr;
+  if (probe) std::fclose(probe);
+  return probe != nullptr;
 }
 
 void UnmapFile(MappedFile* file) {

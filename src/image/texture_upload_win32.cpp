@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "image/frame_series.h"
 #include "image/texture_upload.h"
 
 namespace kelvara {

@@ -3,10 +3,9 @@
 
 #include <cstddef>
 
-namespace kelvara {
+#include "common/platform.h"
 
-// Paths are formed in buffers of this many characters, terminator included.
-constexpr size_t kPathCapacity = 260;
+namespace kelvara {
 
 // Forms the data folder path from the module file's full path: the folder
 // part up to and including its last backslash (nothing when there is none),

@@ -4,6 +4,7 @@
 
 #include "common/last_error.h"
 #include "common/platform.h"
+#include "anim/animation_set.h"
 #include "plugin/data_folder.h"
 #include "plugin/visualizer_app.h"
 
@@ -110,9 +111,17 @@ int __cdecl Init(VisModule* module) {
   }
 }
 
-int __cdecl Render(VisModule*) {
+int __cdecl Render(VisModule* module) {
   try {
-    if (currentApp && g_appStarted) currentApp->Frame();
+    if (currentApp && g_appStarted) {
+      // Where the host has just written the music; the set reads it only
+      // when a [Music] setting asks for it.
+      if (!module) module = &visModule;
+      if (currentApp->animationSet)
+        currentApp->animationSet->SetAudio(&module->spectrumData[0][0],
+                                           &module->waveformData[0][0]);
+      currentApp->Frame();
+    }
   } catch (...) {
     // Nothing may unwind into the host.
   }

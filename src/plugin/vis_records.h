@@ -49,8 +49,8 @@ struct VisModule {
   int delayMs;
   int spectrumChannels;
   int waveformChannels;
-  // Written by the host before each render call; the picture does not
-  // depend on the music, so nothing here reads them.
+  // Written by the host before each render call. The plug-in reads them
+  // only when a [Music] setting asks it to follow the music.
   unsigned char spectrumData[kVisChannels][kVisSamplesPerChannel];
   unsigned char waveformData[kVisChannels][kVisSamplesPerChannel];
   void(KELVARA_CDECL* config)(VisModule* module);

@@ -29,7 +29,7 @@ class VisualizerApp {
   // Stores the handles, then creates the rendering window object (which
   // seeds the random generator) and the empty animation set. Either pointer
   // is left null if its object cannot be allocated; Start then fails.
-  VisualizerApp(HINSTANCE instance, HWND parentWindow);
+  VisualizerApp(HINSTANCE module, HWND owner);
   // Destroys the set, then the window object. Stop releases the window's
   // system resources and must come first.
   virtual ~VisualizerApp();
@@ -37,7 +37,8 @@ class VisualizerApp {
   VisualizerApp(const VisualizerApp&) = delete;
   VisualizerApp& operator=(const VisualizerApp&) = delete;
 
-  // Asks for full screen, creates the window, loads the animations behind
+  // Asks for full screen (unless settings.ini's [Display] section gives the
+  // answer), creates the window, loads the animations behind
   // the splash and shows the window. 1 when the visualisation is on screen,
   // 0 on failure (the last-error text says why, unless the window has
   // already told the user).

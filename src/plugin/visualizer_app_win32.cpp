@@ -6,6 +6,7 @@
 #include "anim/animation_set.h"
 #include "common/last_error.h"
 #include "common/platform.h"
+#include "window/display_settings.h"
 #include "window/render_window.h"
 #include "window/splash_window.h"
 
@@ -14,8 +15,8 @@ namespace kelvara {
 const char kWindowTitle[] = "Kelvara " KELVARA_VERSION;
 const char kOutOfMemoryText[] = "Not enough memory to start the visualisation.";
 
-VisualizerApp::VisualizerApp(HINSTANCE instance, HWND parentWindow)
-    : animationSet(nullptr), renderWindow(nullptr), instance(instance), parentWindow(parentWindow) {
+VisualizerApp::VisualizerApp(HINSTANCE module, HWND owner)
+    : animationSet(nullptr), renderWindow(nullptr), instance(module), parentWindow(owner) {
   renderWindow = new (std::nothrow) RenderWindow(instance, parentWindow);
   animationSet = new (std::nothrow) AnimationSet();
 }
@@ -31,9 +32,29 @@ int VisualizerApp::Start() {
     return 0;
   }
 
-  int answer = ShowMessageBox(nullptr, "Run fullscreen?", "Kelvara", kMbYesNo | kMbIconQuestion);
-  if (!renderWindow->Create(kWindowTitle, kWindowWidth, kWindowHeight, kWindowBits,
-                            answer == kIdYes)) {
+  // Without a [Display] section these are the defaults: ask, switch the
+  // display mode for full screen, a 640 x 480 window.
+  const DisplaySettings display = ReadDisplaySettings(kSettingsPath);
+  int fullscreen = 0;
+  switch (display.start) {
+    case StartChoice::kAsk:
+      fullscreen = ShowMessageBox(nullptr, "Run fullscreen?", "Kelvara",
+                                  kMbYesNo | kMbIconQuestion) == kIdYes;
+      break;
+    case StartChoice::kWindowed:
+      fullscreen = 0;
+      break;
+    case StartChoice::kFullScreen:
+      fullscreen = 1;
+      break;
+  }
+  renderWindow->UseDisplaySettings(display);
+  // The display-mode switch always asks for the classic 640 x 480 mode; the
+  // window size is the windowed client size.
+  const bool modeSwitch = fullscreen && display.fullScreen == FullScreenKind::kModeSwitch;
+  if (!renderWindow->Create(kWindowTitle, modeSwitch ? kWindowWidth : display.windowWidth,
+                            modeSwitch ? kWindowHeight : display.windowHeight, kWindowBits,
+                            fullscreen)) {
     return 0;
   }
 

@@ -8,29 +8,31 @@
 #include <windows.h>
 #include <GL/gl.h>
 
+#include "window/display_settings.h"
+
 namespace kelvara {
 
 class RenderWindow {
  public:
   // A null instance means the process's main module. Seeds the random
   // generator from the millisecond clock: this is the one place it is seeded.
-  RenderWindow(HINSTANCE instance, HWND parentWindow);
+  RenderWindow(HINSTANCE module, HWND owner);
   // Deletes the font lists only; the owner calls Destroy first.
   virtual ~RenderWindow();
 
   RenderWindow(const RenderWindow&) = delete;
   RenderWindow& operator=(const RenderWindow&) = delete;
 
-  // Registers the class, switches the display when `fullscreen` is nonzero
+  // Registers the class, switches the display when `fullscreenMode` is nonzero
   // (asking to fall back to a window when the mode is refused), creates the
   // hidden window, sets the pixel format, makes a GL context current on the
-  // calling thread, projects for width x height and builds the font lists.
+  // calling thread, projects for clientWidth x clientHeight and builds the font lists.
   // Returns 1, or 0 after telling the user; a failure once the window exists
   // has released everything obtained before its message is shown.
-  int Create(const char* title, int width, int height, int bits, int fullscreen);
+  int Create(const char* title, int clientWidth, int clientHeight, int bits, int fullscreenMode);
   // Viewport and orthographic projection for a client area of this size; a
   // height of 0 is taken as 1. Clears the back buffer to opaque black.
-  void Resize(unsigned width, unsigned height);
+  void Resize(unsigned clientWidth, unsigned clientHeight);
   // Shows the window and gives it the foreground and the keyboard focus.
   void Show();
   BOOL Swap();
@@ -41,6 +43,17 @@ class RenderWindow {
   // 96 bitmap-font display lists for the codes 32..127 from fontBase.
   void BuildFont();
   void DeleteFont();
+
+  // Takes the opt-in [Display] behaviour; call before Create. Without it, or
+  // with the defaults, the window behaves as described above. With desktop
+  // full screen, Create's `fullscreen` makes a borderless window over the
+  // whole monitor the parent window is on, at its own resolution, with
+  // width x height kept as the windowed size; Alt+Enter toggles it.
+  void UseDisplaySettings(const DisplaySettings& settings);
+  // Desktop full screen on or off in place: same window, device context and
+  // GL context. Leaving it puts the window back where it was. Does nothing
+  // unless desktop full screen is chosen and the window exists.
+  void SetDesktopFullScreen(bool on);
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -76,7 +89,33 @@ class RenderWindow {
   HINSTANCE instance;
   int fullscreen;
 
+  // True while the window covers the monitor as desktop full screen.
+  bool desktopFullScreen = false;
+  // True when Create set a swap interval of 1 through WGL_EXT_swap_control.
+  bool swapIntervalSet = false;
+
  private:
+  // The window, its device context and pixel format, and the GL context made
+  // current: the message of the first step that fails, or null. What was
+  // obtained stays in the fields for Destroy.
+  const char* CreateWindowAndContext(const char* title, DWORD style, DWORD exStyle, int x, int y,
+                                     const RECT& rect);
+
+  void SetSwapInterval();
+  // Desktop full screen: the window over the whole monitor it is on.
+  void CoverMonitor();
+  // Clears what the picture leaves of the back buffer to black.
+  void ClearBars();
+
+  DisplaySettings settings_;
+  // The window's outer rectangle to go back to when desktop full screen ends.
+  RECT windowedRect_ = {};
+  // The client area and the picture's place in it, for ClearBars.
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  PictureRect picture_ = {};
+  // Set while desktop full screen keeps the cursor hidden.
+  bool cursorHidden_ = false;
   // Set while this object holds the class registration, so that a second
   // Destroy does not try to unregister a class it no longer owns.
   bool classRegistered_ = false;

@@ -30,6 +30,19 @@ void ShutdownError(const char* text) {
   ShowMessageBox(nullptr, text, "SHUTDOWN ERROR", kMbOk | kMbIconInformation);
 }
 
+// The whole monitor `window` is on (the primary one for no window).
+RECT MonitorRect(HWND window) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  RECT rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &info))
+    rect = info.rcMonitor;
+  return rect;
+}
+
+constexpr DWORD kWindowedExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW;
+constexpr DWORD kFullScreenExStyle = WS_EX_APPWINDOW;
+
 PIXELFORMATDESCRIPTOR PixelFormatFor(int bits) {
   PIXELFORMATDESCRIPTOR descriptor = {};
   descriptor.nSize = sizeof(PIXELFORMATDESCRIPTOR);
@@ -51,8 +64,8 @@ void RenderWindow::FailStepForTesting(Step step) {
   g_failStep = step;
 }
 
-RenderWindow::RenderWindow(HINSTANCE instance, HWND parentWindow)
-    : parentWindow(parentWindow),
+RenderWindow::RenderWindow(HINSTANCE module, HWND owner)
+    : parentWindow(owner),
       fontBase(0),
       colorBits(0),
       height(0),
@@ -60,7 +73,7 @@ RenderWindow::RenderWindow(HINSTANCE instance, HWND parentWindow)
       glContext(nullptr),
       deviceContext(nullptr),
       window(nullptr),
-      instance(instance ? instance : GetModuleHandleA(nullptr)),
+      instance(module ? module : GetModuleHandleA(nullptr)),
       fullscreen(0) {
   SeedRandom();
 }
@@ -69,12 +82,20 @@ RenderWindow::~RenderWindow() {
   DeleteFont();
 }
 
-int RenderWindow::Create(const char* title, int width, int height, int bits, int fullscreen) {
-  this->width = static_cast<unsigned>(width);
-  this->height = static_cast<unsigned>(height);
+void RenderWindow::UseDisplaySettings(const DisplaySettings& settings) {
+  settings_ = settings;
+}
+
+int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, int bits,
+                         int fullscreenMode) {
+  // Desktop full screen changes no display mode: for everything that
+  // restores one, this is a window.
+  const bool desktop = fullscreenMode && settings_.fullScreen == FullScreenKind::kDesktop;
+  width = static_cast<unsigned>(clientWidth);
+  height = static_cast<unsigned>(clientHeight);
   colorBits = bits;
-  this->fullscreen = fullscreen;
-  RECT rect = {0, 0, width, height};
+  fullscreen = desktop ? 0 : fullscreenMode;
+  RECT rect = {0, 0, clientWidth, clientHeight};
 
   WNDCLASSA windowClass = {};
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -89,12 +110,12 @@ int RenderWindow::Create(const char* title, int width, int height, int bits, int
   }
   classRegistered_ = true;
 
-  if (this->fullscreen) {
+  if (fullscreen) {
     DEVMODEA mode = {};
     mode.dmSize = kDevModeSize;
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmPelsWidth = static_cast<DWORD>(width);
-    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmPelsWidth = static_cast<DWORD>(clientWidth);
+    mode.dmPelsHeight = static_cast<DWORD>(clientHeight);
     mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
     LONG result = Fails(Step::kChangeDisplayMode) ? DISP_CHANGE_BADMODE
                                                   : ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
@@ -104,12 +125,12 @@ int RenderWindow::Create(const char* title, int width, int height, int bits, int
                                   "Your Video Card. Use Windowed Mode Instead?",
                                   "Kelvara", kMbYesNo | kMbIconExclamation);
       if (answer == kIdYes) {
-        this->fullscreen = 0;
+        fullscreen = 0;
       } else {
         // The display was never switched and no window exists; leave nothing
         // registered, so that a later Create can start afresh, and nothing
         // for Destroy to restore.
-        this->fullscreen = 0;
+        fullscreen = 0;
         UnregisterClassA(kClassName, instance);
         classRegistered_ = false;
         ShowMessageBox(nullptr, "Program Will Now Close.", "ERROR", kMbOk | kMbIconStop);
@@ -120,60 +141,44 @@ int RenderWindow::Create(const char* title, int width, int height, int bits, int
 
   DWORD exStyle;
   DWORD style;
-  if (this->fullscreen) {
+  if (fullscreen) {
     ShowCursor(FALSE);
-    exStyle = WS_EX_APPWINDOW;
+    exStyle = kFullScreenExStyle;
     style = WS_POPUP;
   } else {
-    exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE | WS_EX_TOOLWINDOW;
+    exStyle = kWindowedExStyle;
     style = WS_OVERLAPPEDWINDOW;
   }
   AdjustWindowRectEx(&rect, style, FALSE, exStyle);
-
-  if (!Fails(Step::kCreateWindow)) {
-    window = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                             0, 0, rect.right - rect.left, rect.bottom - rect.top, parentWindow,
-                             nullptr, instance, nullptr);
-  }
-  if (!window) {
-    Destroy();
-    CreateError("Window Creation Error.");
-    return 0;
-  }
-
-  if (!Fails(Step::kGetDeviceContext)) deviceContext = GetDC(window);
-  if (!deviceContext) {
-    Destroy();
-    CreateError("Can't Create A GL Device Context.");
-    return 0;
+  int x = 0, y = 0;
+  if (desktop) {
+    // The window it would have been, at the top-left corner, is where
+    // leaving full screen puts it.
+    windowedRect_ = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+    rect = MonitorRect(parentWindow);
+    x = rect.left;
+    y = rect.top;
+    exStyle = kFullScreenExStyle;
+    style = WS_POPUP;
+    ShowCursor(FALSE);
+    cursorHidden_ = true;
+    desktopFullScreen = true;
   }
 
-  PIXELFORMATDESCRIPTOR descriptor = PixelFormatFor(bits);
-  int format = Fails(Step::kChoosePixelFormat) ? 0 : ChoosePixelFormat(deviceContext, &descriptor);
-  if (!format) {
+  if (const char* failure = CreateWindowAndContext(title, style, exStyle, x, y, rect)) {
+    // Whatever was obtained goes before the message shows.
     Destroy();
-    CreateError("Can't Find A Suitable PixelFormat.");
-    return 0;
-  }
-  if (Fails(Step::kSetPixelFormat) || !SetPixelFormat(deviceContext, format, &descriptor)) {
-    Destroy();
-    CreateError("Can't Set The PixelFormat.");
+    CreateError(failure);
     return 0;
   }
 
-  if (!Fails(Step::kCreateContext)) glContext = wglCreateContext(deviceContext);
-  if (!glContext) {
-    Destroy();
-    CreateError("Can't Create A GL Rendering Context.");
-    return 0;
+  if (settings_.vsync) SetSwapInterval();
+  if (desktop) {
+    Resize(static_cast<unsigned>(rect.right - rect.left),
+           static_cast<unsigned>(rect.bottom - rect.top));
+  } else {
+    Resize(static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
   }
-  if (Fails(Step::kMakeCurrent) || !wglMakeCurrent(deviceContext, glContext)) {
-    Destroy();
-    CreateError("Can't Activate The GL Rendering Context.");
-    return 0;
-  }
-
-  Resize(static_cast<unsigned>(width), static_cast<unsigned>(height));
   // From here on the window procedure finds this object; messages sent while
   // the window was being made found none and changed nothing.
   SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(this));
@@ -181,15 +186,52 @@ int RenderWindow::Create(const char* title, int width, int height, int bits, int
   return 1;
 }
 
-void RenderWindow::Resize(unsigned width, unsigned height) {
-  if (height == 0) height = 1;
+const char* RenderWindow::CreateWindowAndContext(const char* title, DWORD style, DWORD exStyle,
+                                                 int x, int y, const RECT& rect) {
+  if (!Fails(Step::kCreateWindow)) {
+    window = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                             x, y, rect.right - rect.left, rect.bottom - rect.top, parentWindow,
+                             nullptr, instance, nullptr);
+  }
+  if (!window) return "Window Creation Error.";
+
+  if (!Fails(Step::kGetDeviceContext)) deviceContext = GetDC(window);
+  if (!deviceContext) return "Can't Create A GL Device Context.";
+
+  PIXELFORMATDESCRIPTOR descriptor = PixelFormatFor(colorBits);
+  int format = Fails(Step::kChoosePixelFormat) ? 0 : ChoosePixelFormat(deviceContext, &descriptor);
+  if (!format) return "Can't Find A Suitable PixelFormat.";
+  if (Fails(Step::kSetPixelFormat) || !SetPixelFormat(deviceContext, format, &descriptor))
+    return "Can't Set The PixelFormat.";
+
+  if (!Fails(Step::kCreateContext)) glContext = wglCreateContext(deviceContext);
+  if (!glContext) return "Can't Create A GL Rendering Context.";
+  if (Fails(Step::kMakeCurrent) || !wglMakeCurrent(deviceContext, glContext))
+    return "Can't Activate The GL Rendering Context.";
+  return nullptr;
+}
+
+void RenderWindow::Resize(unsigned clientWidth, unsigned clientHeight) {
+  if (clientHeight == 0) clientHeight = 1;
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  this->height = height;
-  this->width = width;
-  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  GLint x = 0, y = 0;
+  if (desktopFullScreen) {
+    // The drawing code covers width x height; in full screen that is the
+    // picture's place, and the rest of the screen stays black.
+    clientWidth_ = static_cast<int>(clientWidth);
+    clientHeight_ = static_cast<int>(clientHeight);
+    picture_ = PlacePicture(clientWidth_, clientHeight_, settings_.picture);
+    x = picture_.x;
+    y = picture_.y;
+    clientWidth = static_cast<unsigned>(picture_.width);
+    clientHeight = static_cast<unsigned>(picture_.height);
+  }
+  height = clientHeight;
+  width = clientWidth;
+  glViewport(x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
   glOrtho(0.0, static_cast<double>(width), 0.0, static_cast<double>(height), -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -205,7 +247,97 @@ void RenderWindow::Show() {
 }
 
 BOOL RenderWindow::Swap() {
-  return SwapBuffers(deviceContext);
+  const BOOL swapped = SwapBuffers(deviceContext);
+  // Frames draw over one another without a clear, and only inside the
+  // picture; a fresh back buffer's bars must be made black again.
+  if (desktopFullScreen) ClearBars();
+  return swapped;
+}
+
+void RenderWindow::ClearBars() {
+  if (picture_.width >= clientWidth_ && picture_.height >= clientHeight_) return;
+  GLfloat clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glEnable(GL_SCISSOR_TEST);
+  if (picture_.width < clientWidth_) {
+    glScissor(0, 0, picture_.x, clientHeight_);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const int right = picture_.x + picture_.width;
+    glScissor(right, 0, clientWidth_ - right, clientHeight_);
+    glClear(GL_COLOR_BUFFER_BIT);
+  } else {
+    glScissor(0, 0, clientWidth_, picture_.y);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const int top = picture_.y + picture_.height;
+    glScissor(0, top, clientWidth_, clientHeight_ - top);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
+}
+
+void RenderWindow::SetSwapInterval() {
+  // The extension is announced through the WGL extension string, which
+  // itself is an extension; drivers without either simply go on as before.
+  using ExtensionsFunction = const char*(WINAPI*)();
+  using ExtensionsArbFunction = const char*(WINAPI*)(HDC);
+  using SwapIntervalFunction = BOOL(WINAPI*)(int);
+  const char* extensions = nullptr;
+  if (auto get = reinterpret_cast<ExtensionsArbFunction>(
+          reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringARB"))))
+    extensions = get(deviceContext);
+  if (!ExtensionListed(extensions, "WGL_EXT_swap_control")) {
+    if (auto get = reinterpret_cast<ExtensionsFunction>(
+            reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringEXT"))))
+      extensions = get();
+  }
+  if (!ExtensionListed(extensions, "WGL_EXT_swap_control")) return;
+  auto setInterval = reinterpret_cast<SwapIntervalFunction>(
+      reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+  swapIntervalSet = setInterval && setInterval(1);
+}
+
+void RenderWindow::SetDesktopFullScreen(bool on) {
+  if (!window || settings_.fullScreen != FullScreenKind::kDesktop || on == desktopFullScreen ||
+      IsIconic(window))
+    return;
+  const DWORD visible = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & WS_VISIBLE;
+  if (on) {
+    GetWindowRect(window, &windowedRect_);
+    const RECT rect = MonitorRect(window);
+    desktopFullScreen = true;
+    SetWindowLongA(window, GWL_STYLE, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible);
+    SetWindowLongA(window, GWL_EXSTYLE, kFullScreenExStyle);
+    SetWindowPos(window, HWND_TOP, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+    if (!cursorHidden_) ShowCursor(FALSE);
+    cursorHidden_ = true;
+  } else {
+    const RECT rect = windowedRect_;
+    desktopFullScreen = false;
+    SetWindowLongA(window, GWL_STYLE,
+                   WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible);
+    SetWindowLongA(window, GWL_EXSTYLE, kWindowedExStyle);
+    SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 rect.bottom - rect.top, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    if (cursorHidden_) ShowCursor(TRUE);
+    cursorHidden_ = false;
+  }
+  // WM_SIZE comes only when the client size changed; the projection must
+  // follow the mode either way.
+  RECT client;
+  GetClientRect(window, &client);
+  Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
+}
+
+void RenderWindow::CoverMonitor() {
+  const RECT rect = MonitorRect(window);
+  SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(window, &client);
+  Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
 }
 
 void RenderWindow::Destroy() {
@@ -217,6 +349,11 @@ void RenderWindow::Destroy() {
     ShowCursor(TRUE);
     fullscreen = 0;
   }
+  if (cursorHidden_) {
+    ShowCursor(TRUE);
+    cursorHidden_ = false;
+  }
+  desktopFullScreen = false;
   if (glContext) {
     // Only our own context is made not current: when activation failed in
     // Create there is nothing to release (and asking anyway fails, which
@@ -293,6 +430,24 @@ LRESULT CALLBACK RenderWindow::WindowProcedure(HWND window, UINT message, WPARAM
         PostQuitMessage(0);
         return 0;
       }
+      break;
+    case WM_SYSKEYDOWN:
+      // Alt+Enter toggles desktop full screen; held down, it toggles once.
+      if (self && self->settings_.fullScreen == FullScreenKind::kDesktop && wParam == VK_RETURN &&
+          (lParam & (1 << 29))) {
+        if (!(lParam & (1 << 30))) self->SetDesktopFullScreen(!self->desktopFullScreen);
+        return 0;
+      }
+      break;
+    case WM_SYSCHAR:
+      // The character of Alt+Enter would only make default processing beep.
+      if (self && self->settings_.fullScreen == FullScreenKind::kDesktop && wParam == '\r')
+        return 0;
+      break;
+    case WM_DISPLAYCHANGE:
+      // The monitor changed its resolution under desktop full screen: cover
+      // it anew. Default processing follows as for any other window.
+      if (self && self->desktopFullScreen) self->CoverMonitor();
       break;
     case WM_SYSCOMMAND:
       if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) return 0;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "anim/animation.h"
 #include "anim/animation_settings.h"
 #include "common/random.h"
-#include "common/seed_for_draw.h"
+#include "support/seed_for_draw.h"
 #include "support/test_support.h"
 
 namespace kelvara {
@@ -244,6 +244,16 @@ TEST(AnimationPlayback, SpeedAndDirectionRollsOverEveryDraw) {
   // The second roll splits the rest about evenly (50 of 101 values give Low).
   EXPECT_GT(speeds[0], 6804 * 40 / 101);
   EXPECT_GT(speeds[2], 6804 * 40 / 101);
+  // Exactly: the second raw draw, mod 101, below 50 gives Low.
+  int lows = 0, highs = 0;
+  for (int r = 0; r < 32768; ++r) {
+    if (r % 101 < 80) continue;
+    SeedRandomWith(SeedForDraw(r));
+    RandomDraw();
+    ++(RandomDraw() % 101 < 50 ? lows : highs);
+  }
+  EXPECT_EQ(speeds[0], lows);
+  EXPECT_EQ(speeds[2], highs);
   // Rolls 0..89 Forward, 90..99 Backward, 100 Random.
   EXPECT_EQ(directions[0][Forward], 44 * 325 + 46 * 324);
   EXPECT_EQ(directions[0][Backward], 10 * 324);
@@ -282,6 +292,36 @@ TEST(AnimationPlayback, PauseChance100PausesAtEverySpeedChangeFromAFreshClockRea
     EXPECT_EQ(longest, c.longest) << c.min << ".." << c.max;
     EXPECT_EQ(clock.reads(), 32768);
   }
+}
+
+// PauseChance 0 never pauses, even on a pause roll of exactly 0: no pause
+// starts and the clock is not read.
+TEST(AnimationPlayback, PauseChanceZeroNeverPausesEvenOnARollOfZero) {
+  // A seed whose second draw is 0 (the pause roll) and whose first draw gives
+  // Normal speed, so no other draw comes between.
+  uint32_t seed = 0;
+  for (uint32_t low = 0; low < 65536; ++low) {
+    const uint32_t first = testing::StateBefore(low);  // steps to a draw of 0
+    if (((first >> 16) & 0x7fff) % 101 < 80) {
+      seed = testing::StateBefore(first);
+      break;
+    }
+  }
+  SeedRandomWith(seed);
+  RandomDraw();
+  ASSERT_EQ(RandomDraw(), 0);
+
+  SteeredClock clock(5000);
+  Animation a;
+  AddFrames(a, 3);
+  a.pauseChance = 0.0f;
+  a.pauseMinMs = a.pauseMaxMs = 1000;
+  a.nextDirChange = a.nextFrameTime = kNever;
+  SeedRandomWith(seed);
+  a.Update(4000);
+  EXPECT_EQ(a.fps, a.fpsNormal);
+  EXPECT_EQ(a.pauseEnd, 0u);
+  EXPECT_EQ(clock.reads(), 0);
 }
 
 TEST(AnimationPlayback, PauseHoldsSteppingAndTheFirstUpdateAfterStepsAtOnce) {
@@ -390,18 +430,68 @@ TEST(AnimationPlayback, AnySettingsPlayWithoutFaultOrAllocation) {
 }
 
 // The same seed gives the same playback in the native and the Windows build.
-TEST(AnimationPlayback, SeedOneGivesTheSameFramesInEveryBuild) {
-  SeedRandomWith(1);
-  Animation a;
-  AddFrames(a, 10);
+// The frames of a default animation of ten frames, updated every 250 ms,
+// worked out from the raw draws of the generator with the rules written out
+// step by step: RandomInt(a, b) is a + draw mod (b - a + 1), RandomFloat(a,
+// b) is a + draw * 32769 * 2^-30 * (b - a).
+std::string DefaultFramesFromRawDraws(uint32_t seed, int frameCount, uint32_t step, uint32_t end) {
+  SeedRandomWith(seed);
+  for (int i = 0; i < 4; ++i) RandomDraw();  // the tint drawn at construction
+  const auto real = [](float a, float b) {
+    return a + RandomDraw() * (32769.0 / 1073741824.0) * (static_cast<double>(b) - a);
+  };
+  const auto whole = [](int a, int b) { return a + RandomDraw() % (b - a + 1); };
+  double fps = 4;
+  int direction = Forward, frame = 0;
+  uint32_t nextSpeed = 0, nextDirection = 0, nextFrame = 0;
   std::string frames;
-  for (uint32_t now = 1; now < 30000; now += 250) {
-    a.Update(now);
-    frames += static_cast<char>('0' + a.frame);
+  for (uint32_t now = 1; now < end; now += step) {
+    if (now > nextSpeed) {
+      fps = whole(0, 100) < 80 ? 4 : whole(0, 100) < 50 ? 2 : 8;
+      real(0, 100);  // the pause roll; PauseChance 0 never pauses
+      nextSpeed = now + static_cast<uint32_t>(real(8, 20) * 1000);
+    }
+    if (now > nextDirection) {
+      const int roll = whole(0, 100);
+      direction = roll < 90 ? Forward : roll < 100 ? Backward : Random;
+      nextDirection = now + static_cast<uint32_t>(real(5, 5) * 1000);
+    }
+    if (now > nextFrame) {
+      if (direction == Random) {
+        frame = whole(0, frameCount - 1);
+      } else if (direction == Forward) {
+        frame = frame == frameCount - 1 ? (real(0, 100) < 100 ? 0 : frame) : frame + 1;
+      } else {
+        frame = frame == 0 ? (real(0, 100) < 100 ? frameCount - 1 : frame) : frame - 1;
+      }
+      nextFrame = now + static_cast<uint32_t>(1000 / fps);
+    }
+    frames += static_cast<char>('0' + frame);
   }
-  EXPECT_EQ(frames,
-            "98765432109876543210901234567890123456789012345678901234567890123456789012345566778899"
-            "0011223344556677889900112233445566");
+  return frames;
+}
+
+TEST(AnimationPlayback, SeedOneGivesTheSameFramesInEveryBuild) {
+  for (uint32_t seed : {1u, 2u, 12345u, 0xdeadbeefu}) {
+    const std::string expected = DefaultFramesFromRawDraws(seed, 10, 250, 30000);
+    SeedRandomWith(seed);
+    Animation a;
+    AddFrames(a, 10);
+    std::string frames;
+    for (uint32_t now = 1; now < 30000; now += 250) {
+      a.Update(now);
+      frames += static_cast<char>('0' + a.frame);
+    }
+    EXPECT_EQ(frames, expected) << "seed " << seed;
+    // Seed 1 plays backward first (from frame 0 it wraps to 9), then
+    // forward, and after a speed change at 2 frames per second (each frame
+    // shown twice).
+    if (seed == 1) {
+      EXPECT_EQ(frames,
+                "9876543210987654321090123456789012345678901234567890123456789012345678901234556677"
+                "88990011223344556677889900112233445566");
+    }
+  }
 }
 
 }  // namespace

@@ -114,6 +114,30 @@ TEST(ProfileReader, PlatformReaderAgreesOnTheSameFile) {
   }
 }
 
+// A byte-order mark straight before the first section, and a value that ends
+// in Ctrl-Z at the very end of the file: both readers, on text and on file.
+TEST(ProfileReader, BomBeforeTheFirstSectionAndCtrlZAtTheEnd) {
+  testing::TempFolder folder;
+  const struct {
+    std::string text;
+    const char* key;
+    std::string expected;
+  } cases[] = {
+      {"\xEF\xBB\xBF[FPS]\r\nLow=3\r\n", "Low", "3"},
+      {"[FPS]\r\nLow=3\r\nHigh=9\x1a", "High", "9"},
+  };
+  for (const auto& c : cases) {
+    char out[16];
+    EXPECT_EQ(FindProfileString(c.text.data(), c.text.size(), "FPS", c.key, "d", out, sizeof out),
+              c.expected.size());
+    EXPECT_EQ(std::string(out), c.expected) << c.key;
+    const std::string path = folder.Write("case.ini", c.text);
+    EXPECT_EQ(ReadProfileString("FPS", c.key, "d", out, sizeof out, path.c_str()),
+              c.expected.size());
+    EXPECT_EQ(std::string(out), c.expected) << c.key;
+  }
+}
+
 TEST(ProfileReader, MissingFileGivesTheFallback) {
   testing::TempFolder folder;
   std::string path = folder.path() + "/absent.ini";

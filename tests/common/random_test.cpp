@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/random.h"
-#include "common/seed_for_draw.h"
+#include "support/seed_for_draw.h"
 #include "support/test_support.h"
 
 namespace kelvara {

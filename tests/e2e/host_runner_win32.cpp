@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -102,6 +104,11 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& work, i
   if (!started) {
     run.err = "CreateProcess failed for " + command;
     return run;
+  }
+  // Where every program start is emulated (minutes instead of seconds), the
+  // test run stretches the limits by KELVARA_TIME_SCALE.
+  if (const char* scale = getenv("KELVARA_TIME_SCALE"); scale != nullptr && atoi(scale) > 1) {
+    limitSeconds *= atoi(scale);
   }
   if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(limitSeconds) * 1000) ==
       WAIT_TIMEOUT) {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "gif_builder.h"
+#include "support/gif_builder.h"
 #include "host_options.h"
 #include "host_runner_win32.h"
 #include "support/test_support.h"

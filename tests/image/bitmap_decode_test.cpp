@@ -2,10 +2,12 @@
 // tables, and the status of every file it must refuse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "image/bitmap_builder.h"
+#include "support/bitmap_builder.h"
 #include "image/bitmap_loader.h"
 
 namespace kelvara {
@@ -219,6 +221,74 @@ TEST(BitmapDecode, SixteenAndThirtyTwoBitPixels) {
   layout.compression = kBiBitfields;
   layout.masks = {0x000000ff, 0x0000ff00, 0xff000000};  // red low, blue high
   EXPECT_EQ(DecodeOk(layout), (Pixels{0x11, 0x22, 0x99, 1, 2, 4, 5, 6, 8}));
+}
+
+// Every value of a 5- and a 6-bit channel scales to the nearest of 0..255;
+// wider channels keep their top 8 bits.
+TEST(BitmapDecode, ChannelValuesScaleToTheNearestByte) {
+  for (int top : {31, 63}) {
+    BitmapLayout layout = Layout(top + 1, 1, 16, {});
+    layout.compression = kBiBitfields;
+    layout.masks = {0, top == 31 ? 0x001fu : 0x07e0u, 0};  // green only
+    std::vector<uint8_t> row;
+    Pixels expected;
+    for (int v = 0; v <= top; ++v) {
+      const uint16_t pixel = static_cast<uint16_t>(top == 31 ? v : v << 5);
+      row.insert(row.end(), {uint8_t(pixel & 0xff), uint8_t(pixel >> 8)});
+      expected.insert(expected.end(), {0, uint8_t(std::lround(v * 255.0 / top)), 0});
+    }
+    layout.pixels = PadRows({row});
+    EXPECT_EQ(DecodeOk(layout), expected) << top;
+  }
+
+  // 10-bit channels: red 1023, green 512, blue 255 keep 255, 128 and 63.
+  BitmapLayout wide = Layout(1, 1, 32, {0xff, 0x00, 0xf8, 0x3f});
+  wide.compression = kBiBitfields;
+  wide.masks = {0x3ff00000, 0x000ffc00, 0x000003ff};
+  EXPECT_EQ(DecodeOk(wide), (Pixels{255, 128, 63}));
+}
+
+// A bare DIB (no file header) with masks: the pixels start after the masks,
+// and a pixel unlike the mask bytes shows where they are read from.
+TEST(BitmapDecode, BareBitFieldsFileReadsItsPixelsAfterTheMasks) {
+  BitmapLayout bare = Layout(1, 1, 16, PadRows({{0x34, 0x12}}));
+  bare.fileHeader = false;
+  bare.compression = kBiBitfields;
+  bare.masks = {0xf800, 0x07e0, 0x001f};
+  // 0x1234: red 2 of 31, green 17 of 63, blue 20 of 31.
+  EXPECT_EQ(DecodeOk(bare),
+            (Pixels{uint8_t(std::lround(2 * 255.0 / 31)), uint8_t(std::lround(17 * 255.0 / 63)),
+                    uint8_t(std::lround(20 * 255.0 / 31))}));
+}
+
+// biClrUsed 0xffff announces a table of 65535 entries; in a bare DIB the
+// pixels start right after the last of them, and index the first 256.
+TEST(BitmapDecode, LargestAnnouncedColourTableIsSkippedWhole) {
+  BitmapLayout layout = Layout(1, 1, 8, {5, 0, 0, 0});
+  layout.fileHeader = false;
+  layout.clrUsed = 0xffff;
+  layout.palette.resize(4u * 0xffff, 0xee);
+  EXPECT_EQ(DecodeOk(layout), Ramp({5}));
+}
+
+// Headers cut one byte short, each in a buffer of exactly its size, so that
+// reading one byte too far is an error the sanitizer sees.
+TEST(BitmapDecode, HeadersCutOneByteShortInExactBuffers) {
+  for (uint32_t headerSize : {12u, 40u}) {
+    for (bool fileHeader : {true, false}) {
+      BitmapLayout layout = Layout(1, 1, 24, {});
+      layout.headerSize = headerSize;
+      layout.fileHeader = fileHeader;
+      const std::string file = BuildBitmap(layout);
+      const size_t cut = (fileHeader ? 14 : 0) + headerSize - 1;
+      std::unique_ptr<uint8_t[]> exact(new uint8_t[cut]);
+      std::memcpy(exact.get(), file.data(), cut);
+      RgbImage* image = nullptr;
+      EXPECT_EQ(DecodeBitmap(exact.get(), cut, &image), BitmapStatus::kUnknownFormat)
+          << headerSize << (fileHeader ? " with file header" : " bare");
+      EXPECT_EQ(image, nullptr);
+    }
+  }
 }
 
 TEST(BitmapDecode, RunLengthData) {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/platform.h"
-#include "image/bitmap_builder.h"
+#include "support/bitmap_builder.h"
 #include "image/bitmap_loader.h"
-#include "image/texture_upload.h"
+#include "image/frame_series.h"
 #include "support/test_support.h"
 
 namespace kelvara {

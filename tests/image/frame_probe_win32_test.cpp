@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "image/bitmap_builder.h"
-#include "image/texture_upload.h"
+#include "support/bitmap_builder.h"
+#include "image/frame_series.h"
 #include "support/test_support.h"
 
 namespace kelvara {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "picture_files.h"
-#include "plugin_host.h"
+#include "support/plugin_host.h"
 #include "software_player.h"
 #include "support/test_support.h"
 

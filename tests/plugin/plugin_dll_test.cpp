@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_host.h"
+#include "support/plugin_host.h"
 
 namespace kelvara::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "plugin_host.h"
+#include "support/plugin_host.h"
 #include "support/test_support.h"
 
 namespace kelvara::testing {

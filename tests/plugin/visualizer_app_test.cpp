@@ -12,7 +12,7 @@
 #include "common/platform.h"
 #include "plugin/vis_plugin.h"
 #include "plugin/visualizer_app.h"
-#include "plugin_host.h"
+#include "support/plugin_host.h"
 #include "support/test_support.h"
 #include "window/render_window.h"
 

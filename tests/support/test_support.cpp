@@ -9,30 +9,8 @@
 
 namespace kelvara::testing {
 namespace {
-MessageBoxRecorder* g_recorder = nullptr;
 SteeredClock* g_clock = nullptr;
 }  // namespace
-
-MessageBoxRecorder::MessageBoxRecorder() : previousRecorder_(g_recorder) {
-  g_recorder = this;
-  previous_ = SetMessageBoxForTesting(&MessageBoxRecorder::Record);
-}
-
-MessageBoxRecorder::~MessageBoxRecorder() {
-  SetMessageBoxForTesting(previous_);
-  g_recorder = previousRecorder_;
-}
-
-int MessageBoxRecorder::Record(void* owner, const char* text, const char* caption, unsigned style) {
-  MessageBoxRecorder* self = g_recorder;
-  self->boxes_.push_back({owner, text ? text : "", caption ? caption : "", style});
-  if (!self->answers_.empty()) {
-    int answer = self->answers_.front();
-    self->answers_.pop_front();
-    return answer;
-  }
-  return (style & 0x0f) == kMbYesNo ? kIdNo : kIdOk;
-}
 
 SteeredClock::SteeredClock(uint32_t start) : now_(start), previousClock_(g_clock) {
   g_clock = this;

@@ -3,39 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <vector>
+
+#include "common/box_recorder.h"
 
 namespace kelvara::testing {
 
-struct RecordedBox {
-  void* owner;
-  std::string text;
-  std::string caption;
-  unsigned style;
-};
-
-// While alive, every box goes to this recorder. Each box is answered with
-// the next queued answer, or IDOK/IDNO (for Yes/No boxes) when none is queued.
-class MessageBoxRecorder {
- public:
-  MessageBoxRecorder();
-  ~MessageBoxRecorder();
-  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
-  void QueueAnswer(int answer) { answers_.push_back(answer); }
-  const std::vector<RecordedBox>& boxes() const { return boxes_; }
-  void Clear() { boxes_.clear(); }
-
- private:
-  static int Record(void* owner, const char* text, const char* caption, unsigned style);
-  std::vector<RecordedBox> boxes_;
-  std::deque<int> answers_;
-  MessageBoxRecorder* previousRecorder_;
-  int (*previous_)(void*, const char*, const char*, unsigned);
-};
+// Message boxes recorded instead of shown: the recorder the checker uses.
+using RecordedBox = kelvara::RecordedBox;
+using MessageBoxRecorder = kelvara::BoxRecorder;
 
 // While alive, the millisecond clock reads `now`.
 class SteeredClock {

@@ -6,21 +6,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <sstream>
 
-#include "common/format_text.h"
+#include "anim/animation.h"
+#include "anim/animation_set.h"
+#include "common/last_error.h"
 #include "common/platform.h"
 #include "image/bitmap_loader.h"
+#include "image/frame_series.h"
+#include "window/display_settings_report.h"
+#include "music_check.h"
 
 namespace kelvara::check {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The plug-in reads an animation's name into a buffer of this size.
-constexpr uint32_t kNameCapacity = 1024;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -49,7 +50,7 @@ bool IsPowerOfTwo(int32_t value) {
   return value > 0 && (value & (value - 1)) == 0;
 }
 
-// "anim<digits>" without leading zeros gives its number; anything else 0.
+// "anim<digits>" (kAnimationKeyFormat) without leading zeros gives its number; anything else 0.
 int AnimationKeyNumber(const std::string& key) {
   const std::string lower = Lower(key);
   if (lower.size() < 5 || lower.compare(0, 4, "anim") != 0 || lower[4] == '0') return 0;
@@ -75,6 +76,20 @@ std::string FrameNumberText(const std::string& file, const std::string& name) {
   return digits;
 }
 
+// A path as the plug-in forms it (".\\animations\\x\\x1.bmp"), relative to the
+// data folder, as a path for this system under `folder`.
+std::string FolderPath(const std::string& folder, const std::string& pluginPath) {
+  std::string relative = pluginPath.rfind(".\\", 0) == 0 ? pluginPath.substr(2) : pluginPath;
+  for (char& c : relative)
+    if (c == '\\') c = '/';
+  return folder + "/" + relative;
+}
+
+// The part after the last backslash.
+std::string FileName(const std::string& pluginPath) {
+  return pluginPath.substr(pluginPath.rfind('\\') + 1);
+}
+
 const char* CompressionName(uint32_t compression) {
   switch (compression) {
     case kBiRgb:
@@ -90,109 +105,185 @@ const char* CompressionName(uint32_t compression) {
   }
 }
 
-// Loads the frame series as the plug-in does: numbers from 1, the first file
-// that does not load ends it.
-void CheckFrames(const std::string& folder, AnimationCheck* animation, FolderCheck* check) {
-  const std::string& name = animation->name;
-  const std::string dir = folder + "/animations/" + name;
-  for (int number = 1;; ++number) {
-    const std::string file = name + std::to_string(number) + ".bmp";
-    const std::string path = dir + "/" + file;
-    const std::string pluginPath = ".\\animations\\" + name + "\\" + file;
-    std::FILE* probe = std::fopen(path.c_str(), "r");
-    if (!probe) {
-      animation->seriesEnd = file + " is missing";
-      break;
+// The data folder as the working directory while alive, as in the plug-in.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) : previous_(fs::current_path(error_)) {
+    if (!error_) fs::current_path(fs::path(folder), error_);
+  }
+  ~InFolder() {
+    std::error_code ignored;
+    if (!error_) fs::current_path(previous_, ignored);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  bool entered() const { return !error_; }
+
+ private:
+  std::error_code error_;
+  fs::path previous_;
+};
+
+// The plug-in's set loads every listed animation through this loader, which
+// decodes the frames without uploading them and notes what it sees.
+class RecordingLoader : public AnimationLoader, public FrameSource {
+ public:
+  RecordingLoader(FolderCheck* check, const BoxRecorder& boxes) : check_(check), boxes_(boxes) {}
+
+  int Load(Animation* animation, const char* name) override {
+    check_->animations.push_back(AnimationCheck{});
+    AnimationCheck& entry = check_->animations.back();
+    entry.listNumber = static_cast<int>(check_->animations.size());
+    entry.name = name;
+    entry.seriesEnd = "no frame path fits in " + std::to_string(kPathCapacity - 1) + " characters";
+    lastFramePath_.clear();
+    const int result = animation->LoadFrom(name, *this);
+    CheckUnreachedFrames(&entry);
+    if (result == 1) CheckSettings(&entry);
+    return result;
+  }
+
+  int32_t LoadFrame(const char* path, uint32_t* cell) override {
+    AnimationCheck& entry = check_->animations.back();
+    lastFramePath_ = path;
+    const std::string file = FileName(path);
+    const size_t boxesBefore = boxes_.boxes().size();
+    RgbImage* image = LoadBitmapIfPresent(path);
+    if (!image) {
+      if (boxes_.boxes().size() == boxesBefore) {
+        entry.seriesEnd = file + " is missing";
+        return 0;
+      }
+      const std::string message = Trim(boxes_.boxes().back().text);
+      MappedFile mapped;
+      const bool readable = MapFileReadOnly(path, &mapped);
+      UnmapFile(&mapped);
+      const std::string why = readable ? " does not decode" : " cannot be read";
+      entry.seriesEnd = file + why + " (\"" + message + "\")";
+      check_->warnings.push_back(entry.name + ": " + file + why + "; the plug-in shows \"" +
+                                 message + "\" and the series ends there");
+      return 0;
     }
-    std::fclose(probe);
+    BitmapDescription description{};
     MappedFile mapped;
-    if (!MapFileReadOnly(path.c_str(), &mapped)) {
-      char text[kOpenFailureCapacity];
-      FormatOpenFailure(pluginPath.c_str(), text);
-      const std::string message = Trim(text);
-      animation->seriesEnd = file + " cannot be read (\"" + message + "\")";
-      check->warnings.push_back(name + ": " + file + " cannot be read; the plug-in shows \"" +
-                                message + "\" and the series ends there");
-      break;
-    }
-    BitmapDescription description;
-    RgbImage* image = nullptr;
-    BitmapStatus status = DescribeBitmap(mapped.data, mapped.size, &description);
-    if (status == BitmapStatus::kOk) status = DecodeBitmap(mapped.data, mapped.size, &image);
+    if (MapFileReadOnly(path, &mapped)) DescribeBitmap(mapped.data, mapped.size, &description);
     UnmapFile(&mapped);
-    if (status != BitmapStatus::kOk) {
-      const std::string message = BitmapStatusMessage(status);
-      animation->seriesEnd = file + " does not decode (\"" + message + "\")";
-      check->warnings.push_back(name + ": " + file + " does not decode; the plug-in shows \"" +
-                                message + "\" and the series ends there");
-      break;
-    }
-    animation->frames.push_back(
+    const int number = static_cast<int>(entry.frames.size()) + 1;
+    entry.frames.push_back(
         {number, file, image->width, image->height, description.bitCount, description.compression});
     FreeRgbImage(image);
+    *cell = static_cast<uint32_t>(number);
+    return 1;
   }
 
-  // Files that look like frames but are never reached.
-  std::error_code error;
-  std::set<std::string> unreached;
-  for (const auto& entry : fs::directory_iterator(fs::path(dir), error)) {
-    const std::string file = entry.path().filename().string();
-    const std::string digits = FrameNumberText(file, name);
-    if (digits.empty()) continue;
-    const bool leadingZero = digits.size() > 1 && digits[0] == '0';
-    if (leadingZero || digits.size() > 9 ||
-        std::atoi(digits.c_str()) > static_cast<int>(animation->frames.size()) + 1)
-      unreached.insert(file);
-  }
-  if (!unreached.empty()) {
-    std::string list;
-    for (const auto& file : unreached) list += (list.empty() ? "" : ", ") + file;
-    check->warnings.push_back(name + ": never loaded, the series ends at " +
-                              animation->seriesEnd.substr(0, animation->seriesEnd.find(' ')) +
-                              ": " + list);
+ private:
+  // Files that look like frames but are never reached, and frames GL rescales.
+  void CheckUnreachedFrames(AnimationCheck* entry) {
+    const std::string& name = entry->name;
+    std::error_code error;
+    std::set<std::string> unreached;
+    if (!lastFramePath_.empty()) {
+      const fs::path dir = fs::path(FolderPath(".", lastFramePath_)).parent_path();
+      for (const auto& found : fs::directory_iterator(dir, error)) {
+        const std::string file = found.path().filename().string();
+        const std::string digits = FrameNumberText(file, name);
+        if (digits.empty()) continue;
+        const bool leadingZero = digits.size() > 1 && digits[0] == '0';
+        if (leadingZero || digits.size() > 9 ||
+            std::atoi(digits.c_str()) > static_cast<int>(entry->frames.size()) + 1)
+          unreached.insert(file);
+      }
+    }
+    if (!unreached.empty()) {
+      std::string list;
+      for (const auto& file : unreached) list += (list.empty() ? "" : ", ") + file;
+      check_->warnings.push_back(name + ": never loaded, the series ends at " +
+                                 FileName(lastFramePath_) + ": " + list);
+    }
+
+    std::set<std::string> rescaled;
+    for (const auto& frame : entry->frames)
+      if (!IsPowerOfTwo(frame.width) || !IsPowerOfTwo(frame.height))
+        rescaled.insert(std::to_string(frame.width) + " x " + std::to_string(frame.height));
+    for (const auto& size : rescaled)
+      check_->warnings.push_back(name + ": frames of " + size +
+                                 " are not powers of two; GL will rescale them");
   }
 
-  std::set<std::string> rescaled;
-  for (const auto& frame : animation->frames)
-    if (!IsPowerOfTwo(frame.width) || !IsPowerOfTwo(frame.height))
-      rescaled.insert(std::to_string(frame.width) + " x " + std::to_string(frame.height));
-  for (const auto& size : rescaled)
-    check->warnings.push_back(name + ": frames of " + size +
-                              " are not powers of two; GL will rescale them");
+  void CheckSettings(AnimationCheck* entry) {
+    const std::string& name = entry->name;
+    char path[kPathCapacity];
+    FormatSettingsPath(name.c_str(), path);
+    entry->iniPath = FolderPath(check_->folder, path);
+    entry->settings = CheckSettingTable(path, kAnimationSettings, name, &check_->warnings);
+    entry->musicReport = ReportMusicKeys(path, kAnimationMusicKeys, kAnimationMusicSettingCount,
+                                         name, &check_->warnings);
+
+    std::string text;
+    entry->iniPresent = ReadWholeFile(FolderPath(".", path), &text);
+    for (const auto& found : ScanIniKeys(text)) {
+      bool known = false;
+      for (const auto& key : kAnimationSettingKeys)
+        known = known || (SameText(found.section, key.section) && SameText(found.key, key.key));
+      known = known ||
+              (SameText(found.section, kMusicSection) &&
+               IsMusicKey(found.key.c_str(), kAnimationMusicKeys, kAnimationMusicSettingCount));
+      if (!known)
+        check_->warnings.push_back(name + ": " + name + ".ini has the unknown key [" +
+                                   found.section + "] " + found.key);
+    }
+  }
+
+  FolderCheck* check_;
+  const BoxRecorder& boxes_;
+  std::string lastFramePath_;
+};
+
+// Keys of the list section that the plug-in never reads.
+void CheckListKeys(const std::string& settingsText, int listEnd, FolderCheck* check) {
+  for (const auto& found : ScanIniKeys(settingsText)) {
+    if (!SameText(found.section, kAnimationListSection)) continue;
+    const int number = AnimationKeyNumber(found.key);
+    if (number > listEnd)
+      check->warnings.push_back("settings.ini: " + found.key +
+                                " is never read; the list ends at anim" + std::to_string(listEnd));
+    else if (number == 0)
+      check->warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
+                                found.key);
+  }
 }
 
-void CheckSettings(const std::string& folder, AnimationCheck* animation, FolderCheck* check) {
-  const std::string& name = animation->name;
-  animation->iniPath = folder + "/animations/" + name + "/" + name + ".ini";
-  for (const auto& key : kAnimationSettingKeys) {
-    char text[kSettingValueCapacity];
-    const uint32_t length = ReadProfileString(key.section, key.key, "", text, kSettingValueCapacity,
-                                              animation->iniPath.c_str());
-    SettingValue value{&key, key.fallback, length != 0, length != 0 ? text : ""};
-    if (value.fromFile) {
-      value.value = static_cast<float>(std::atof(text));
-      char* end = nullptr;
-      std::strtod(text, &end);
-      if (end == text)
-        check->warnings.push_back(name + ": [" + std::string(key.section) + "] " + key.key +
-                                  " = \"" + text + "\" is not a number and reads as 0");
-    }
-    animation->settings.push_back(value);
-  }
-
-  std::string text;
-  animation->iniPresent = ReadWholeFile(animation->iniPath, &text);
-  for (const auto& found : ScanIniKeys(text)) {
-    bool known = false;
-    for (const auto& key : kAnimationSettingKeys)
-      known = known || (SameText(found.section, key.section) && SameText(found.key, key.key));
-    if (!known)
-      check->warnings.push_back(name + ": " + name + ".ini has the unknown key [" + found.section +
-                                "] " + found.key);
-  }
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%g", value);
+  return text;
 }
 
 }  // namespace
+
+std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTable& table,
+                                            const std::string& owner,
+                                            std::vector<std::string>* warnings) {
+  std::vector<SettingValue> values;
+  for (size_t i = 0; i < table.count; ++i) {
+    const SettingKey& key = table.keys[i];
+    const SettingReading reading = ReadSetting(iniPath, table, i);
+    values.push_back({&key, reading.value, reading.fromFile, reading.text});
+    if (!reading.fromFile) continue;
+    const std::string where =
+        owner + ": [" + key.section + "] " + key.key + " = \"" + reading.text + "\"";
+    const std::string gives = table.badValue == BadValue::kDefault
+                                  ? "the default " + Number(key.fallback) + " applies"
+                                  : "the plug-in uses " + Number(reading.value);
+    if (!reading.isNumber)
+      warnings->push_back(where + " is not a number; " +
+                          (table.badValue == BadValue::kDefault ? gives : "it reads as 0"));
+    else if (!reading.inRange)
+      warnings->push_back(where + " is outside " + Number(key.min) + " to " + Number(key.max) +
+                          "; " + gives);
+  }
+  return values;
+}
 
 std::vector<IniKey> ScanIniKeys(const std::string& text) {
   std::vector<IniKey> keys;
@@ -217,53 +308,62 @@ std::vector<IniKey> ScanIniKeys(const std::string& text) {
 FolderCheck CheckDataFolder(const std::string& folder) {
   FolderCheck check;
   check.folder = folder;
-  const std::string settingsPath = folder + "/settings.ini";
+  InFolder inFolder(folder);
+  if (!inFolder.entered()) {
+    check.errors.push_back("cannot open the folder " + folder);
+    return check;
+  }
+
+  BoxRecorder boxes;
   std::string settingsText;
-  const bool settingsPresent = ReadWholeFile(settingsPath, &settingsText);
+  if (!ReadWholeFile(FolderPath(".", kSettingsPath), &settingsText))
+    check.warnings.push_back("settings.ini not found in " + folder);
+  {
+    RecordingLoader loader(&check, boxes);
+    AnimationSet set;
+    if (set.LoadWith(loader) != 1) check.errors.push_back(GetLastErrorText());
+  }
+  check.boxes = boxes.boxes();
 
-  int listEnd = 1;
-  for (;; ++listEnd) {
-    char name[kNameCapacity];
-    if (ReadProfileString("Animations", FormatText("anim%d", listEnd), "", name, kNameCapacity,
-                          settingsPath.c_str()) == 0)
-      break;
-    AnimationCheck animation;
-    animation.listNumber = listEnd;
-    animation.name = name;
-    CheckFrames(folder, &animation, &check);
-    if (animation.frames.empty()) {
-      std::string error = FormatText("No frames found for %s animation.", name);
-      // The plug-in stops at the first animation that fails, and when that is
-      // the first one it reports the list as empty instead.
-      if (listEnd == 1) error += " (shown as \"Settings file missing or no animations to load.\")";
-      check.errors.push_back(error);
-    } else
-      CheckSettings(folder, &animation, &check);
-    check.animations.push_back(animation);
+  if (check.startsUp()) {
+    if (check.animations.size() < 4)
+      check.warnings.push_back(
+          "only " + std::to_string(check.animations.size()) +
+          " animations: the fourth is drawn as the overlay and the first three take turns as the "
+          "main layer, so a set of four or more is expected");
+    // All loaded, so the list ended at the first key missing or empty.
+    CheckListKeys(settingsText, static_cast<int>(check.animations.size()) + 1, &check);
   }
 
-  if (check.animations.empty()) {
-    check.errors.push_back(settingsPresent ? "Settings file missing or no animations to load."
-                                           : "Settings file missing or no animations to load. (" +
-                                                 settingsPath + " not found)");
-  } else if (check.animations.size() < 4) {
-    check.warnings.push_back(
-        "only " + std::to_string(check.animations.size()) +
-        " animations: the fourth is drawn as the overlay and the first three take turns as the "
-        "main layer, so a set of four or more is expected");
-  }
+  std::vector<std::string> displayKeys;
+  for (const auto& found : ScanIniKeys(settingsText))
+    if (SameText(found.section, kDisplaySection)) displayKeys.push_back(found.key);
+  DisplayReading display;
+  ReadDisplaySettings(kSettingsPath, &display);
+  DisplayReport displayReport = ReportDisplaySettings(display, displayKeys);
+  check.display = displayReport.lines;
+  check.warnings.insert(check.warnings.end(), displayReport.warnings.begin(),
+                        displayReport.warnings.end());
 
+  check.musicReport = ReportMusicKeys(kSettingsPath, kSetMusicKeys, kSetMusicSettingCount,
+                                      "settings.ini", &check.warnings);
   for (const auto& found : ScanIniKeys(settingsText)) {
-    if (!SameText(found.section, "Animations")) continue;
-    const int number = AnimationKeyNumber(found.key);
-    if (number > listEnd)
-      check.warnings.push_back("settings.ini: " + found.key +
-                               " is never read; the list ends at anim" + std::to_string(listEnd));
-    else if (number == 0)
+    if (SameText(found.section, kMusicSection) &&
+        !IsMusicKey(found.key.c_str(), kSetMusicKeys, kSetMusicSettingCount))
       check.warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
                                found.key);
   }
   return check;
+}
+
+std::string FormatSettings(const std::vector<SettingValue>& settings) {
+  std::string text;
+  for (const auto& setting : settings) {
+    text += "    [" + std::string(setting.key->section) + "] " + setting.key->key + " = " +
+            Number(setting.value) + " " + setting.key->unit;
+    text += setting.fromFile ? " (file: \"" + setting.text + "\")\n" : " (default)\n";
+  }
+  return text;
 }
 
 std::string FormatFolderCheck(const FolderCheck& check) {
@@ -292,26 +392,26 @@ std::string FormatFolderCheck(const FolderCheck& check) {
     if (animation.frames.empty()) continue;
     out << "  settings from " << animation.iniPath << (animation.iniPresent ? "" : " (missing)")
         << ":\n";
-    for (const auto& setting : animation.settings) {
-      char value[64];
-      std::snprintf(value, sizeof(value), "%g", setting.value);
-      out << "    [" << setting.key->section << "] " << setting.key->key << " = " << value << " "
-          << setting.key->unit;
-      if (setting.fromFile)
-        out << " (file: \"" << setting.text << "\")\n";
-      else
-        out << " (default)\n";
-    }
+    out << FormatSettings(animation.settings);
+    out << animation.musicReport;
   }
+  out << "\nsettings from settings.ini:\n" << check.musicReport;
+  out << "\ndisplay settings from settings.ini:\n";
+  for (const auto& line : check.display) out << "  " << line << "\n";
   out << "\n";
   if (!check.warnings.empty()) {
     out << "Warnings:\n";
     for (const auto& warning : check.warnings) out << "  " << warning << "\n";
   }
+  if (!check.boxes.empty()) {
+    out << "Message boxes the plug-in would show while loading:\n";
+    for (const auto& box : check.boxes)
+      out << "  " << box.caption << ": " << Trim(box.text) << "\n";
+  }
   if (check.startsUp()) {
     out << "The plug-in would start with " << check.animations.size() << " animation(s).\n";
   } else {
-    out << "The plug-in would NOT start:\n";
+    out << "The plug-in would NOT start; it shows \"Error\":\n";
     for (const auto& error : check.errors) out << "  " << error << "\n";
   }
   return out.str();

@@ -1,14 +1,17 @@
-// Checks a data folder the way the plug-in will read it: the list of
-// animations in settings.ini, each animation's numbered frame files and its
-// INI settings. Finds what stops the plug-in from starting and what is likely
-// a mistake (gaps, unknown keys, frames GL will rescale).
+// Checks a data folder by running the plug-in's own loading code on it: the
+// list of animations in settings.ini, each animation's frame series and its
+// INI settings, with message boxes recorded instead of shown and frames only
+// decoded, not uploaded. Reports what the plug-in would load and show, and
+// what is likely a mistake (gaps, unknown keys, bad values, frames GL will
+// rescale).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "anim/animation_settings.h"
+#include "common/box_recorder.h"
+#include "common/settings_table.h"
 
 namespace kelvara::check {
 
@@ -22,8 +25,8 @@ struct FrameFile {
 };
 
 struct SettingValue {
-  const AnimationSettingKey* key;
-  float value;
+  const SettingKey* key;
+  double value;      // what the plug-in uses
   bool fromFile;     // else the default
   std::string text;  // as the file has it
 };
@@ -36,21 +39,37 @@ struct AnimationCheck {
   std::string iniPath;
   bool iniPresent = false;
   std::vector<SettingValue> settings;  // in the plug-in's reading order
+  std::string musicReport;             // its [Music] keys, one line each
 };
 
 struct FolderCheck {
   std::string folder;
-  std::vector<AnimationCheck> animations;
+  std::vector<AnimationCheck> animations;  // as far as the plug-in reads the list
+  std::vector<RecordedBox> boxes;          // the plug-in's boxes while it loads
+  std::vector<std::string> display;        // the [Display] settings, one line each
   std::vector<std::string> warnings;
-  std::vector<std::string> errors;  // each one stops the plug-in's start
+  std::vector<std::string> errors;  // the start-up "Error" box's text, if any
+  std::string musicReport;          // settings.ini's [Music] keys, one line each
   bool startsUp() const { return errors.empty(); }
 };
 
-// Reads DIR/settings.ini and everything it lists. Shows no message box.
+// Runs the plug-in's loading in DIR/settings.ini and everything it lists.
+// Shows no message box. The working directory is DIR meanwhile, as in the
+// plug-in, and is restored afterwards.
 FolderCheck CheckDataFolder(const std::string& folder);
 
 // The report as text for people.
 std::string FormatFolderCheck(const FolderCheck& check);
+
+// Reads every key of `table` from the INI file at `iniPath` (a path as the
+// plug-in forms it), in table order, and warns, naming `owner`, about text
+// that is no number and values out of range.
+std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTable& table,
+                                            const std::string& owner,
+                                            std::vector<std::string>* warnings);
+
+// One line per setting: section, key, value and unit, and where it came from.
+std::string FormatSettings(const std::vector<SettingValue>& settings);
 
 // Keys found in the INI text, as "section/key" pairs in file order.
 struct IniKey {

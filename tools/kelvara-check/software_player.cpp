@@ -11,14 +11,13 @@
 #include "common/platform.h"
 #include "common/random.h"
 #include "image/bitmap_loader.h"
-#include "image/texture_upload.h"
+#include "image/frame_series.h"
 
 namespace kelvara::check {
 namespace {
 
-// The seams are plain functions: the textures of the player that loads
-// and the clock of the player that plays are in these slots.
-std::vector<SoftTexture>* g_textures = nullptr;
+// The clock seam is a plain function: the clock of the player that plays is
+// in this slot.
 uint32_t g_clock = 0;
 
 uint32_t ReadClock() {
@@ -34,20 +33,29 @@ int PrintBox(void*, const char* text, const char* caption, unsigned) {
   return kIdOk;
 }
 
-// The frame loader for Animation::LoadWith: the image of the file, as
-// LoadFrameTexture takes it, kept as a texture whose name goes in the cell.
-int32_t KeepFrame(const char* path, uint32_t* cell) {
-  RgbImage* image = LoadBitmapIfPresent(path);
-  if (!image) return 0;
-  g_textures->push_back(SoftwarePlayer::BuildTexture(image->width, image->height, image->data));
-  FreeRgbImage(image);
-  *cell = static_cast<uint32_t>(g_textures->size());
-  return 1;
-}
+// The plug-in's set loads every listed animation through this loader: each
+// frame file's image, as LoadFrameTexture takes it, is kept as a texture
+// whose name goes in the cell.
+class TextureKeeper : public AnimationLoader, public FrameSource {
+ public:
+  explicit TextureKeeper(std::vector<SoftTexture>* textures) : textures_(textures) {}
 
-int LoadAnimation(Animation* animation, const char* name) {
-  return animation->LoadWith(name, &KeepFrame);
-}
+  int Load(Animation* animation, const char* name) override {
+    return animation->LoadFrom(name, *this);
+  }
+
+  int32_t LoadFrame(const char* path, uint32_t* cell) override {
+    RgbImage* image = LoadBitmapIfPresent(path);
+    if (!image) return 0;
+    textures_->push_back(SoftwarePlayer::BuildTexture(image->width, image->height, image->data));
+    FreeRgbImage(image);
+    *cell = static_cast<uint32_t>(textures_->size());
+    return 1;
+  }
+
+ private:
+  std::vector<SoftTexture>* textures_;
+};
 
 // One level half the size of `level` in each side that is above 1, each
 // texel the rounded mean of the two or four it covers.
@@ -144,8 +152,8 @@ bool SoftwarePlayer::Load(const std::string& folder, uint32_t seed, std::string*
   const MessageBoxFunction previousBox = SetMessageBoxForTesting(&PrintBox);
   SeedRandom();
   set_ = std::make_unique<AnimationSet>();
-  g_textures = &textures_;
-  const int loaded = set_->LoadWith(&LoadAnimation);
+  TextureKeeper keeper(&textures_);
+  const int loaded = set_->LoadWith(keeper);
   SetMessageBoxForTesting(previousBox);
   fs::current_path(previous, failure);
   if (loaded != 1) {
@@ -157,7 +165,6 @@ bool SoftwarePlayer::Load(const std::string& folder, uint32_t seed, std::string*
 
 void SoftwarePlayer::Step() {
   g_clock = clock_ = start_ + kPlayFrameMs * steps_++;
-  g_textures = &textures_;
   const ComposedFrame frame = set_->Compose();
   for (auto [animation, alpha] :
        {std::pair{frame.main, frame.mainAlpha}, std::pair{frame.overlay, frame.overlayAlpha}}) {

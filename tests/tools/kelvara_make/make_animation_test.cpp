@@ -14,7 +14,7 @@
 
 #include <stb_image_write.h>
 
-#include "gif_builder.h"
+#include "support/gif_builder.h"
 #include "image/bitmap_loader.h"
 #include "make_animation.h"
 #include "picture_files.h"

@@ -1,0 +1,50 @@
+// An animation's frames from disk: the series walk into the frame array, then
+// the settings. Portable, so kelvara-check runs it with a frame source that
+// only decodes; the GL upload and the drawing are in
+// animation_frames_win32.cpp.
+#include "anim/animation.h"
+#include "common/format_text.h"
+#include "common/last_error.h"
+#include "image/frame_series.h"
+
+namespace kelvara {
+namespace {
+
+// Each frame the walk offers goes into a fresh cell; the cells of the frames
+// that loaded are appended in number order.
+class FrameCells : public FrameSeriesVisitor {
+ public:
+  FrameCells(FrameSource& source, FrameArray* frames) : source_(source), frames_(frames) {}
+
+  bool LoadFrame(const char* path) override {
+    uint32_t* cell = NewFrameCell();
+    if (!cell) return false;
+    if (source_.LoadFrame(path, cell) != 1) {
+      ReleaseFrameCell(cell);
+      return false;
+    }
+    frames_->Append(cell);
+    return true;
+  }
+
+ private:
+  FrameSource& source_;
+  FrameArray* frames_;
+};
+
+}  // namespace
+
+int Animation::LoadFrom(const char* name, FrameSource& source) {
+  FrameCells cells(source, frames);
+  if (WalkFrameSeries(name, cells) == 0) {
+    SetLastErrorText(FormatText("No frames found for %s animation.", name));
+    return 0;
+  }
+  // The settings path is shorter than the first frame's, which fitted.
+  char path[kPathCapacity];
+  FormatSettingsPath(name, path);
+  LoadSettings(path);
+  return 1;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,145 @@
+#include "window/display_settings.h"
+
+#include <cstring>
+
+#include "common/platform.h"
+
+namespace kelvara {
+namespace {
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameWord(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (Lower(*a) != Lower(*b)) return false;
+  return *a == *b;
+}
+
+// One of `words` (null-terminated list) gives its index, else -1.
+int WordIndex(const char* text, const char* const* words) {
+  for (int i = 0; words[i]; ++i)
+    if (SameWord(text, words[i])) return i;
+  return -1;
+}
+
+// Plain decimal digits only: "800px", "-5", "8e2" and "" are not sizes.
+bool ParseSide(const char* text, int* side) {
+  if (!*text) return false;
+  long value = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    value = value * 10 + (*c - '0');
+    if (value > kMaxWindowSide) return false;
+  }
+  if (value < kMinWindowSide) return false;
+  *side = static_cast<int>(value);
+  return true;
+}
+
+constexpr const char* kStartWords[] = {"ask", "windowed", "fullscreen", nullptr};
+constexpr const char* kFullScreenWords[] = {"switch", "desktop", nullptr};
+constexpr const char* kPictureWords[] = {"fit", "fill", nullptr};
+// Off words first: an even index is off, an odd one on.
+constexpr const char* kSwitchWords[] = {"off", "on",    "no",   "yes",  "0",
+                                        "1",   "false", "true", nullptr};
+
+}  // namespace
+
+const DisplayKeyInfo kDisplayKeys[kDisplayKeyCount] = {
+    {"Start", "ask", "ask, windowed or fullscreen"},
+    {"FullScreen", "switch", "switch or desktop"},
+    {"Picture", "fit", "fit or fill"},
+    {"WindowWidth", "640", "a whole number from 64 to 8192"},
+    {"WindowHeight", "480", "a whole number from 64 to 8192"},
+    {"VSync", "off", "on or off"},
+};
+
+bool ApplyDisplayValue(DisplayKey key, const char* text, DisplaySettings* settings) {
+  switch (key) {
+    case kDisplayStart: {
+      const int index = WordIndex(text, kStartWords);
+      if (index < 0) return false;
+      settings->start = static_cast<StartChoice>(index);
+      return true;
+    }
+    case kDisplayFullScreen: {
+      const int index = WordIndex(text, kFullScreenWords);
+      if (index < 0) return false;
+      settings->fullScreen = static_cast<FullScreenKind>(index);
+      return true;
+    }
+    case kDisplayPicture: {
+      const int index = WordIndex(text, kPictureWords);
+      if (index < 0) return false;
+      settings->picture = static_cast<PictureFit>(index);
+      return true;
+    }
+    case kDisplayWindowWidth:
+      return ParseSide(text, &settings->windowWidth);
+    case kDisplayWindowHeight:
+      return ParseSide(text, &settings->windowHeight);
+    case kDisplayVSync: {
+      const int index = WordIndex(text, kSwitchWords);
+      if (index < 0) return false;
+      settings->vsync = index % 2 == 1;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void ReadDisplaySettings(const char* path, DisplayReading* reading) {
+  *reading = DisplayReading{};
+  for (int key = 0; key < kDisplayKeyCount; ++key) {
+    char* text = reading->text[key];
+    if (ReadProfileString(kDisplaySection, kDisplayKeys[key].key, "", text, kDisplayValueCapacity,
+                          path) == 0) {
+      reading->state[key] = DisplayKeyState::kAbsent;
+    } else if (ApplyDisplayValue(static_cast<DisplayKey>(key), text, &reading->settings)) {
+      reading->state[key] = DisplayKeyState::kAccepted;
+    } else {
+      reading->state[key] = DisplayKeyState::kRejected;
+    }
+  }
+}
+
+DisplaySettings ReadDisplaySettings(const char* path) {
+  DisplayReading reading;
+  ReadDisplaySettings(path, &reading);
+  return reading.settings;
+}
+
+int FindDisplayKey(const char* name) {
+  for (int key = 0; key < kDisplayKeyCount; ++key)
+    if (SameWord(name, kDisplayKeys[key].key)) return key;
+  return -1;
+}
+
+PictureRect PlacePicture(int clientWidth, int clientHeight, PictureFit fit) {
+  if (fit == PictureFit::kFill || clientWidth <= 0 || clientHeight <= 0)
+    return {0, 0, clientWidth, clientHeight};
+  // 4:3, rounded to the nearest pixel; the bars share what is left, the odd
+  // pixel going to the right or top.
+  if (clientWidth * 3 > clientHeight * 4) {
+    const int width = (clientHeight * 8 + 3) / 6;
+    return {(clientWidth - width) / 2, 0, width, clientHeight};
+  }
+  const int height = (clientWidth * 6 + 4) / 8;
+  return {0, (clientHeight - height) / 2, clientWidth, height};
+}
+
+bool ExtensionListed(const char* list, const char* name) {
+  if (!list || !*name) return false;
+  const size_t length = std::strlen(name);
+  for (const char* at = list; (at = std::strstr(at, name)) != nullptr; at += length) {
+    const bool startsWord = at == list || at[-1] == ' ';
+    const bool endsWord = at[length] == '\0' || at[length] == ' ';
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+}  // namespace kelvara
