@@ -4,6 +4,9 @@
 #include <map>
 #include <vector>
 
+#include "anim/animation_set.h"
+#include "common/format_text.h"
+
 namespace kelvara::make {
 namespace {
 
@@ -49,6 +52,17 @@ std::string ValueText(const std::string& raw) {
   return value;
 }
 
+// The list's key for slot n, as the plug-in reads it ("anim" n).
+std::string SlotKey(int slot) {
+  return FormatText(kAnimationKeyFormat, slot);
+}
+
+// What the list's keys start with: the key format before its number.
+std::string SlotKeyPrefix() {
+  const std::string format = kAnimationKeyFormat;
+  return Lower(format.substr(0, format.find('%')));
+}
+
 struct KeyLine {
   size_t line;
   std::string value;
@@ -68,11 +82,12 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
   const std::string lineEnd = LineEndOf(text);
   const std::vector<Line> lines = SplitLines(text);
 
-  // The first [Animations] section: its last line that
+  // The first list section ([Animations]): its last line that
   // holds anything but a comment, and its anim<n> keys (the first of each).
   bool inSection = false, found = false;
   size_t lastContent = 0;
   std::map<int, KeyLine> keys;
+  const std::string prefix = SlotKeyPrefix();
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string content = Trim(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
     if (!content.empty() && content[0] == '[') {
@@ -80,7 +95,7 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
       const size_t close = content.find(']');
       const std::string section = Lower(
           Trim(content.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
-      inSection = section == "animations";
+      inSection = section == Lower(kAnimationListSection);
       if (inSection) {
         found = true;
         lastContent = i;
@@ -92,10 +107,10 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
     const size_t equals = content.find('=');
     if (equals == std::string::npos) continue;
     const std::string key = Lower(Trim(content.substr(0, equals)));
-    if (key.size() < 5 || key.compare(0, 4, "anim") != 0) continue;
+    if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) continue;
     int number = 0;
-    bool digits = key[4] != '0';
-    for (size_t k = 4; k < key.size() && digits; ++k) {
+    bool digits = key[prefix.size()] != '0';
+    for (size_t k = prefix.size(); k < key.size() && digits; ++k) {
       digits = std::isdigit(static_cast<unsigned char>(key[k])) && number < 100000;
       number = number * 10 + (key[k] - '0');
     }
@@ -108,14 +123,14 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
     for (int n = 1; n < firstFree; ++n) {
       if (Lower(keys[n].value) == Lower(name)) {
         edit.slot = n;
-        edit.note = "settings.ini already lists " + name + " as anim" + std::to_string(n);
+        edit.note = "settings.ini already lists " + name + " as " + SlotKey(n);
         return edit;
       }
     }
     slot = firstFree;
   }
   edit.slot = slot;
-  const std::string keyName = "anim" + std::to_string(slot);
+  const std::string keyName = SlotKey(slot);
   auto existing = keys.find(slot);
   if (existing != keys.end()) {
     if (existing->second.value == name) {
@@ -138,12 +153,13 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
     edit.note = "settings.ini: " + keyName + "=" + name;
   } else {
     const bool needsBreak = !text.empty() && text.back() != '\n';
-    edit.text = text + (needsBreak ? lineEnd : "") + "[Animations]" + lineEnd + keyName + "=" +
-                name + lineEnd;
-    edit.note = "settings.ini: [Animations] " + keyName + "=" + name;
+    const std::string header = std::string("[") + kAnimationListSection + "]";
+    edit.text =
+        text + (needsBreak ? lineEnd : "") + header + lineEnd + keyName + "=" + name + lineEnd;
+    edit.note = "settings.ini: " + header + " " + keyName + "=" + name;
   }
   if (slot > firstFree)
-    edit.note += "; note: anim" + std::to_string(firstFree) +
+    edit.note += "; note: " + SlotKey(firstFree) +
                  " is missing or empty, so Kelvara stops reading the list before it";
   edit.changed = true;
   return edit;
