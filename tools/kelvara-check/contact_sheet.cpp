@@ -7,6 +7,7 @@
 
 #include "folder_check.h"
 #include "image/bitmap_loader.h"
+#include "image/frame_series.h"
 #include "picture_files.h"
 
 namespace kelvara::check {
@@ -105,7 +106,7 @@ Picture DrawContactSheet(const std::string& folder) {
     pictures::DrawText(&sheet, kMargin + 2 * pictures::TextWidth(title) + 16, y + 6, facts, 1,
                        count == 0 ? kBad : kDim);
     const std::string animationFolder =
-        (std::filesystem::path(folder) / "animations" / animation.name).string();
+        (std::filesystem::path(folder) / kAnimationsFolderName / animation.name).string();
     int x = kMargin;
     for (int index : SheetFrameIndices(count)) {
       Picture frame;

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "animation_ini.h"
+#include "common/format_text.h"
 #include "frame_source.h"
+#include "image/frame_series.h"
 #include "picture_files.h"
 #include "settings_list.h"
 
@@ -49,7 +51,7 @@ MakeResult MakeAnimation(const MakeOptions& options) {
     result.error = "the data folder " + options.folder + " does not exist";
     return result;
   }
-  const fs::path animations = folder / "animations";
+  const fs::path animations = folder / kAnimationsFolderName;
   const fs::path target = animations / options.name;
   result.folder = target.string();
   const bool exists = fs::exists(target, error);
@@ -81,9 +83,9 @@ MakeResult MakeAnimation(const MakeOptions& options) {
   if (!ReadFrames(options, &frames, &result.error)) return result;
   int width = 0, height = 0;
   ChooseFrameSize(options, frames.frames[0].width, frames.frames[0].height, &width, &height);
-  const Speeds speeds = options.fps > 0           ? SpeedsFromFps(options.fps)
-                        : frames.delaysMs.empty() ? SpeedsFromFps(4)
-                                                  : SpeedsFromDelays(frames.delaysMs);
+  // Without delays SpeedsFromDelays gives the plug-in's default speeds.
+  const Speeds speeds =
+      options.fps > 0 ? SpeedsFromFps(options.fps) : SpeedsFromDelays(frames.delaysMs);
 
   // Everything is written beside its final place, then renamed into it.
   Cleanup cleanup;
@@ -103,14 +105,17 @@ MakeResult MakeAnimation(const MakeOptions& options) {
   cleanup.Add(staging);
   for (size_t i = 0; i < frames.frames.size(); ++i) {
     const pictures::Picture frame = pictures::Scale(frames.frames[i], width, height);
-    const fs::path path = staging / (options.name + std::to_string(i + 1) + ".bmp");
+    // The names are short: CheckAnimationName keeps NAME to 100 characters.
+    const fs::path path =
+        staging / FormatText(kFrameFileFormat, options.name.c_str(), static_cast<int>(i + 1));
     if (!pictures::WriteFileBytes(path.string(), pictures::EncodeBmp24(frame), &result.error))
       return result;
   }
   const std::string ini =
       AnimationIniText(options.name, speeds, frames.source, LineEndOf(settings));
-  if (!pictures::WriteFileBytes((staging / (options.name + ".ini")).string(),
-                                std::vector<uint8_t>(ini.begin(), ini.end()), &result.error))
+  if (!pictures::WriteFileBytes(
+          (staging / FormatText(kSettingsFileFormat, options.name.c_str())).string(),
+          std::vector<uint8_t>(ini.begin(), ini.end()), &result.error))
     return result;
   const fs::path newSettings = folder / ("settings.ini.new-" + unique);
   if (edit.changed) {
