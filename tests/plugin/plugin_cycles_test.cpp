@@ -1,0 +1,165 @@
+// Many starts of the real DLL in one process, each on a thread of its own, as
+// a player starts and stops its visualisation thread: Init, three frames,
+// Quit, and the thread ends. What a start keeps and never gives back shows
+// as a steady climb of the process's memory with the count of starts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "plugin_host.h"
+#include "support/process_memory.h"
+#include "support/test_support.h"
+
+namespace kelvara::testing {
+namespace {
+
+struct Cycle {
+  LoadedPlugin* plugin;
+  // When set, the library is loaded at the start of the cycle and freed at
+  // its end, as a player does.
+  const std::string* loadPath = nullptr;
+  bool loaded = true;
+  int initResult = -1;
+  size_t boxes = 0;
+  size_t windowsLeft = 0;
+};
+
+// One start on the calling thread, as the player's visualisation thread
+// runs it.
+DWORD WINAPI RunCycle(void* context) {
+  auto* cycle = static_cast<Cycle*>(context);
+  BoxAnswerer answerer;
+  answerer.QueueAnswer(IDNO);
+  if (cycle->loadPath && !(cycle->loaded = cycle->plugin->Load(*cycle->loadPath))) return 0;
+  cycle->initResult = cycle->plugin->Init();
+  for (int frame = 0; frame < 3; ++frame) cycle->plugin->Render();
+  cycle->plugin->Quit();
+  if (cycle->loadPath) cycle->plugin->Unload();
+  cycle->boxes = answerer.boxes().size();
+  cycle->windowsLeft = static_cast<size_t>(ThreadWindowCount());
+  return 0;
+}
+
+class PluginCycles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char directory[MAX_PATH] = {};
+    GetCurrentDirectoryA(sizeof(directory), directory);
+    startDirectory_ = directory;
+    pluginPath_ = folder_.path() + "\\zar_ovededa.dll";
+    ASSERT_TRUE(CopyFileA(BuiltPluginPath().c_str(), pluginPath_.c_str(), FALSE)) << GetLastError();
+    // Four animations of three 64 x 48 frames each.
+    std::string settings = "[Animations]\r\n";
+    for (int n = 1; n <= 4; ++n) {
+      const std::string name = "clip" + std::to_string(n);
+      settings += "anim" + std::to_string(n) + "=" + name + "\r\n";
+      for (int frame = 1; frame <= 3; ++frame) {
+        folder_.Write("Kelvara\\animations\\" + name + "\\" + name + std::to_string(frame) + ".bmp",
+                      SolidBitmap(64, 48, static_cast<uint8_t>(60 * n), 200, 40));
+      }
+      folder_.Write("Kelvara\\animations\\" + name + "\\" + name + ".ini",
+                    "[FPS]\r\nNormal=30\r\n");
+    }
+    folder_.Write("Kelvara\\settings.ini", settings);
+  }
+
+  void TearDown() override {
+    plugin_.Unload();
+    // The temporary folder cannot go while it is the working directory.
+    SetCurrentDirectoryA(startDirectory_.c_str());
+  }
+
+  // Runs `count` cycles, each on a new thread, and samples the memory after
+  // each; false (with a failure) when a cycle did not run as it should.
+  bool RunCycles(int count, bool loadEachTime, std::vector<MemorySample>* samples) {
+    for (int n = 1; n <= count; ++n) {
+      Cycle cycle{&plugin_};
+      if (loadEachTime) cycle.loadPath = &pluginPath_;
+      HANDLE thread = CreateThread(nullptr, 0, &RunCycle, &cycle, 0, nullptr);
+      if (!thread) {
+        ADD_FAILURE() << "CreateThread failed, error " << GetLastError();
+        return false;
+      }
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+      if (!cycle.loaded || cycle.initResult != 0 || cycle.boxes != 1 || cycle.windowsLeft != 0) {
+        ADD_FAILURE() << "cycle " << n << ": Init " << cycle.initResult << ", " << cycle.boxes
+                      << " boxes, " << cycle.windowsLeft << " windows left";
+        return false;
+      }
+      samples->push_back(SampleMemory());
+    }
+    return true;
+  }
+
+  // Runs kCycles cycles and returns the least-squares slopes over cycles 10
+  // to 90 (the first ones warm up caches of the driver and the system), in
+  // bytes per cycle, after printing every figure.
+  MemorySample CycleSlopes(bool loadEachTime) {
+    std::vector<MemorySample> samples;
+    if (!RunCycles(kCycles, loadEachTime, &samples)) return {};
+    std::vector<double> privateBytes, committed, heapBusy;
+    for (const MemorySample& sample : samples) {
+      privateBytes.push_back(sample.privateBytes);
+      committed.push_back(sample.committedBytes);
+      heapBusy.push_back(sample.heapBusyBytes);
+    }
+    for (size_t i = 0; i < samples.size(); ++i) {
+      std::printf("cycle %2zu: private %.1f KiB, committed %.1f KiB, heap in use %.2f KiB\n", i + 1,
+                  privateBytes[i] / 1024, committed[i] / 1024, heapBusy[i] / 1024);
+    }
+    MemorySample slopes;
+    slopes.privateBytes = Slope(privateBytes, kFirst - 1, kCycles - 1);
+    slopes.committedBytes = Slope(committed, kFirst - 1, kCycles - 1);
+    slopes.heapBusyBytes = Slope(heapBusy, kFirst - 1, kCycles - 1);
+    std::printf(
+        "slope over cycles %d-%d, bytes per cycle: private %.0f, committed %.0f, "
+        "heap in use %.1f\n",
+        kFirst, kCycles, slopes.privateBytes, slopes.committedBytes, slopes.heapBusyBytes);
+    return slopes;
+  }
+
+  static constexpr int kCycles = 90;
+  static constexpr int kFirst = 10;
+
+  TempFolder folder_;
+  LoadedPlugin plugin_;
+  std::string startDirectory_;
+  std::string pluginPath_;
+};
+
+// Private memory moves in steps of a few MiB as the allocators of Wine and
+// the GL driver grow and shrink (a saw-tooth of about 4 MiB here): only the
+// trend over forty cycles tells a leak. The heap figure is exact, so its
+// bound is tight: it holds what one start may leave behind for good.
+TEST_F(PluginCycles, StartsOnNewThreadsWithTheLibraryLoadedOnceDoNotClimb) {
+  ASSERT_TRUE(plugin_.Load(pluginPath_));
+  const MemorySample slopes = CycleSlopes(false);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_LT(slopes.privateBytes, 16 * 1024.0);
+  EXPECT_LT(slopes.committedBytes, 16 * 1024.0);
+  // Wine itself keeps about 30 bytes per thread that has ended.
+  EXPECT_LT(slopes.heapBusyBytes, 128.0);
+}
+
+// As a player does: the library is loaded when the visualisation starts and
+// freed when it stops. The C++ runtime's exception reserve (19 KiB) and its
+// emulated thread-local storage used to stay behind at every unload.
+TEST_F(PluginCycles, LoadsAndStartsOnNewThreadsDoNotClimb) {
+  const MemorySample slopes = CycleSlopes(true);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_LT(slopes.privateBytes, 16 * 1024.0);
+  EXPECT_LT(slopes.committedBytes, 16 * 1024.0);
+  // What remains is the threads library linked in with the C++ runtime: at
+  // its first lock in each load it allocates two lazily made mutexes and its
+  // record of the calling thread (about 360 bytes) and has no way to free
+  // them on unload. Any C++ library built this way keeps the same.
+  EXPECT_LT(slopes.heapBusyBytes, 512.0);
+}
+
+}  // namespace
+}  // namespace kelvara::testing
