@@ -51,6 +51,14 @@ struct MappedFile {
 bool MapFileReadOnly(const char* path, MappedFile* file);
 void UnmapFile(MappedFile* file);
 
+// One 32-bit word of the calling thread's own: 0 on a thread that never set
+// it. The Win32 build keeps it in a system TLS slot, so a thread the host
+// creates and ends leaves no runtime bookkeeping behind; the slot goes back
+// with ReleaseThreadWords when the library is unloaded.
+uint32_t ThreadWord();
+void SetThreadWord(uint32_t value);
+void ReleaseThreadWords();
+
 // Test seams. A null function restores the real service; each returns the
 // function it replaces.
 using ClockFunction = uint32_t (*)();
