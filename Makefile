@@ -22,9 +22,12 @@ fuzz: deps
 bench: deps
 	cmake --preset bench && cmake --build --preset bench
 	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
-	cmake --preset win32 && cmake --build --preset win32 --target kelvara_startup_bench
+	cmake --preset win32 && cmake --build --preset win32 --target kelvara_startup_bench kelvara_soak_bench
 	@echo "== kelvara_startup_bench (Wine)"; out=build/win32/startup_bench.txt; \
 	  scripts/with-wine.sh build/win32 sh -c "wine build/win32/tests/startup_bench/kelvara_startup_bench.exe > $$out 2>&1" </dev/null; \
+	  status=$$?; cat $$out; [ $$status = 0 ] || exit $$status
+	@echo "== kelvara_soak_bench (Wine, about 10 minutes)"; out=build/win32/soak_bench.txt; \
+	  scripts/with-wine.sh build/win32 sh -c "wine build/win32/bench/soak/kelvara_soak_bench.exe > $$out 2>&1" </dev/null; \
 	  status=$$?; cat $$out; exit $$status
 
 format:
