@@ -17,11 +17,24 @@
 namespace kelvara::testing {
 namespace {
 
+// The system hands out the lowest free slot.
+DWORD FirstFreeTlsSlot() {
+  const DWORD slot = TlsAlloc();
+  if (slot != TLS_OUT_OF_INDEXES) TlsFree(slot);
+  return slot;
+}
+
+// What one cycle does on its new thread.
+enum class CycleKind {
+  kStart,         // Init, three frames, Quit, the library loaded throughout
+  kLoadAndStart,  // the same between loading and freeing the library
+  kLoadTheProbe,  // loading and freeing the runtime probe, nothing else
+};
+
 struct Cycle {
   LoadedPlugin* plugin;
-  // When set, the library is loaded at the start of the cycle and freed at
-  // its end, as a player does.
-  const std::string* loadPath = nullptr;
+  CycleKind kind;
+  const std::string* pluginPath;
   bool loaded = true;
   int initResult = -1;
   size_t boxes = 0;
@@ -32,13 +45,22 @@ struct Cycle {
 // runs it.
 DWORD WINAPI RunCycle(void* context) {
   auto* cycle = static_cast<Cycle*>(context);
+  if (cycle->kind == CycleKind::kLoadTheProbe) {
+    HMODULE probe = LoadLibraryA(KELVARA_RUNTIME_PROBE_DLL);
+    cycle->loaded = probe && GetProcAddress(probe, "ProbeThrows");
+    if (probe) FreeLibrary(probe);
+    cycle->initResult = 0;
+    cycle->boxes = 1;
+    return 0;
+  }
   BoxAnswerer answerer;
   answerer.QueueAnswer(IDNO);
-  if (cycle->loadPath && !(cycle->loaded = cycle->plugin->Load(*cycle->loadPath))) return 0;
+  const bool loadHere = cycle->kind == CycleKind::kLoadAndStart;
+  if (loadHere && !(cycle->loaded = cycle->plugin->Load(*cycle->pluginPath))) return 0;
   cycle->initResult = cycle->plugin->Init();
   for (int frame = 0; frame < 3; ++frame) cycle->plugin->Render();
   cycle->plugin->Quit();
-  if (cycle->loadPath) cycle->plugin->Unload();
+  if (loadHere) cycle->plugin->Unload();
   cycle->boxes = answerer.boxes().size();
   cycle->windowsLeft = static_cast<size_t>(ThreadWindowCount());
   return 0;
@@ -75,10 +97,9 @@ class PluginCycles : public ::testing::Test {
 
   // Runs `count` cycles, each on a new thread, and samples the memory after
   // each; false (with a failure) when a cycle did not run as it should.
-  bool RunCycles(int count, bool loadEachTime, std::vector<MemorySample>* samples) {
+  bool RunCycles(int count, CycleKind kind, std::vector<MemorySample>* samples) {
     for (int n = 1; n <= count; ++n) {
-      Cycle cycle{&plugin_};
-      if (loadEachTime) cycle.loadPath = &pluginPath_;
+      Cycle cycle{&plugin_, kind, &pluginPath_};
       HANDLE thread = CreateThread(nullptr, 0, &RunCycle, &cycle, 0, nullptr);
       if (!thread) {
         ADD_FAILURE() << "CreateThread failed, error " << GetLastError();
@@ -99,16 +120,18 @@ class PluginCycles : public ::testing::Test {
   // Runs kCycles cycles and returns the least-squares slopes over cycles 10
   // to 90 (the first ones warm up caches of the driver and the system), in
   // bytes per cycle, after printing every figure.
-  MemorySample CycleSlopes(bool loadEachTime) {
+  MemorySample CycleSlopes(CycleKind kind) {
     std::vector<MemorySample> samples;
-    if (!RunCycles(kCycles, loadEachTime, &samples)) return {};
+    if (!RunCycles(kCycles, kind, &samples)) return {};
     std::vector<double> privateBytes, committed, heapBusy;
     for (const MemorySample& sample : samples) {
       privateBytes.push_back(sample.privateBytes);
       committed.push_back(sample.committedBytes);
       heapBusy.push_back(sample.heapBusyBytes);
     }
+    // The warm-up cycles one by one, then every tenth.
     for (size_t i = 0; i < samples.size(); ++i) {
+      if (i >= kFirst && (i + 1) % 10 != 0) continue;
       std::printf("cycle %2zu: private %.1f KiB, committed %.1f KiB, heap in use %.2f KiB\n", i + 1,
                   privateBytes[i] / 1024, committed[i] / 1024, heapBusy[i] / 1024);
     }
@@ -138,7 +161,7 @@ class PluginCycles : public ::testing::Test {
 // bound is tight: it holds what one start may leave behind for good.
 TEST_F(PluginCycles, StartsOnNewThreadsWithTheLibraryLoadedOnceDoNotClimb) {
   ASSERT_TRUE(plugin_.Load(pluginPath_));
-  const MemorySample slopes = CycleSlopes(false);
+  const MemorySample slopes = CycleSlopes(CycleKind::kStart);
   ASSERT_FALSE(HasFailure());
   EXPECT_LT(slopes.privateBytes, 16 * 1024.0);
   EXPECT_LT(slopes.committedBytes, 16 * 1024.0);
@@ -150,15 +173,53 @@ TEST_F(PluginCycles, StartsOnNewThreadsWithTheLibraryLoadedOnceDoNotClimb) {
 // freed when it stops. The C++ runtime's exception reserve (19 KiB) and its
 // emulated thread-local storage used to stay behind at every unload.
 TEST_F(PluginCycles, LoadsAndStartsOnNewThreadsDoNotClimb) {
-  const MemorySample slopes = CycleSlopes(true);
+  const DWORD firstFreeSlot = FirstFreeTlsSlot();
+  const MemorySample floor = CycleSlopes(CycleKind::kLoadTheProbe);
+  const DWORD afterProbe = FirstFreeTlsSlot();
+  const MemorySample slopes = CycleSlopes(CycleKind::kLoadAndStart);
   ASSERT_FALSE(HasFailure());
+  // The threads library keeps a TLS slot per load (see the test below); the
+  // plug-in's own slot goes back with it.
+  EXPECT_EQ(FirstFreeTlsSlot() - afterProbe, afterProbe - firstFreeSlot);
   EXPECT_LT(slopes.privateBytes, 16 * 1024.0);
   EXPECT_LT(slopes.committedBytes, 16 * 1024.0);
-  // What remains is the threads library linked in with the C++ runtime: at
-  // its first lock in each load it allocates two lazily made mutexes and its
-  // record of the calling thread (about 360 bytes) and has no way to free
-  // them on unload. Any C++ library built this way keeps the same.
-  EXPECT_LT(slopes.heapBusyBytes, 512.0);
+  // What remains belongs to the threads library linked in with the C++
+  // runtime: at its first lock in each load it allocates two lazily made
+  // mutexes and its record of the calling thread (about 360 bytes), and has
+  // no way to free them on unload. The probe, a C++ library with nothing of
+  // ours in it, keeps the same; the plug-in may keep no more than that and
+  // what Wine keeps for a thread that has drawn with GL.
+  EXPECT_LT(slopes.heapBusyBytes, floor.heapBusyBytes + 128.0);
+  EXPECT_LT(slopes.heapBusyBytes, 1024.0);
+}
+
+// Each load takes a TLS slot that the threads library linked in never gives
+// back, and with none left that library aborts the process on the next load:
+// about 1085 loads, as many starts of the visualisation in one session. Once
+// the free slots are down to the 64 every process is guaranteed, the
+// library stays loaded instead, and loading it again takes none.
+TEST_F(PluginCycles, WhenTlsSlotsRunLowTheLibraryStaysLoadedAndLoadsTakeNoMore) {
+  std::vector<DWORD> taken;
+  for (;;) {
+    const DWORD slot = TlsAlloc();
+    if (slot == TLS_OUT_OF_INDEXES) break;
+    if (slot >= 1024) {
+      TlsFree(slot);
+      break;
+    }
+    taken.push_back(slot);
+  }
+  std::vector<MemorySample> samples;
+  RunCycles(2, CycleKind::kLoadAndStart, &samples);
+  const DWORD settled = FirstFreeTlsSlot();
+  const bool stillLoaded = GetModuleHandleA(pluginPath_.c_str()) != nullptr;
+  RunCycles(20, CycleKind::kLoadAndStart, &samples);
+  const DWORD after = FirstFreeTlsSlot();
+  for (DWORD slot : taken) TlsFree(slot);
+  EXPECT_TRUE(stillLoaded);
+  EXPECT_NE(settled, static_cast<DWORD>(TLS_OUT_OF_INDEXES));
+  EXPECT_EQ(after, settled);
+  EXPECT_EQ(samples.size(), 22u) << "every start ran";
 }
 
 }  // namespace
