@@ -99,7 +99,9 @@ int Run(const Options& options) {
   const int framesPerSample = kSampleEverySeconds * 1000 / options.paceMs;
   const int samplesPerMinute = 60 / kSampleEverySeconds;
   const int sampleCount = options.minutes * samplesPerMinute;
+  // Reserved up front: its growth would count in the heap figure.
   std::vector<MemorySample> samples;
+  samples.reserve(static_cast<size_t>(sampleCount));
   LARGE_INTEGER begin, end;
   QueryPerformanceCounter(&begin);
   for (int sample = 0; sample < sampleCount; ++sample) {
