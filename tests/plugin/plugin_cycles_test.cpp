@@ -119,7 +119,7 @@ class PluginCycles : public ::testing::Test {
 
   // Runs kCycles cycles and returns the least-squares slopes over cycles 10
   // to 90 (the first ones warm up caches of the driver and the system), in
-  // bytes per cycle, after printing every figure.
+  // bytes per cycle, after printing the figures.
   MemorySample CycleSlopes(CycleKind kind) {
     std::vector<MemorySample> samples;
     if (!RunCycles(kCycles, kind, &samples)) return {};
@@ -156,8 +156,8 @@ class PluginCycles : public ::testing::Test {
 };
 
 // Private memory moves in steps of a few MiB as the allocators of Wine and
-// the GL driver grow and shrink (a saw-tooth of about 4 MiB here): only the
-// trend over forty cycles tells a leak. The heap figure is exact, so its
+// the GL driver grow and shrink (a saw-tooth of one to four MiB here): only
+// the trend over eighty cycles tells a leak. The heap figure is exact, so its
 // bound is tight: it holds what one start may leave behind for good.
 TEST_F(PluginCycles, StartsOnNewThreadsWithTheLibraryLoadedOnceDoNotClimb) {
   ASSERT_TRUE(plugin_.Load(pluginPath_));
