@@ -54,6 +54,14 @@ struct MappedFile {
 bool MapFileReadOnly(const char* path, MappedFile* file);
 void UnmapFile(MappedFile* file);
 
+// One 32-bit word of the calling thread's own: 0 on a thread that never set
+// it. The Win32 build keeps it in a system TLS slot, so a thread the host
+// creates and ends leaves no runtime bookkeeping behind; the slot goes back
+// with ReleaseThreadWords when the library is unloaded.
+uint32_t ThreadWord();
+void SetThreadWord(uint32_t value);
+void ReleaseThreadWords();
+
 // Whether the runtime library opens the file for reading (fopen "r", then
 // fclose at once). Silent: a missing file is an ordinary answer.
 bool FileOpensForReading(const char* path);

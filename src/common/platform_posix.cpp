@@ -28,6 +28,20 @@ int SystemMessageBox(void*, const char* text, const char* caption, unsigned styl
   return (style & 0x0f) == kMbYesNo ? kIdNo : kIdOk;
 }
 
+namespace {
+thread_local uint32_t t_word = 0;
+}  // namespace
+
+uint32_t ThreadWord() {
+  return t_word;
+}
+
+void SetThreadWord(uint32_t value) {
+  t_word = value;
+}
+
+void ReleaseThreadWords() {}
+
 void* FocusedWindow() {
   return nullptr;
 }

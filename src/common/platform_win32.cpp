@@ -17,6 +17,48 @@ int SystemMessageBox(void* owner, const char* text, const char* caption, unsigne
   return MessageBoxA(static_cast<HWND>(owner), text, caption, style);
 }
 
+namespace {
+// The slot is taken on first use. The compiler's own thread_local would go
+// through the C++ runtime's emulated TLS, which allocates per thread and per
+// load of the library and never frees it when the library is unloaded.
+LONG g_wordSlot = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+// Without a slot (the process has used them all) the word is shared.
+uint32_t g_sharedWord = 0;
+
+DWORD WordSlot() {
+  LONG slot = InterlockedCompareExchange(&g_wordSlot, 0, 0);
+  if (slot != static_cast<LONG>(TLS_OUT_OF_INDEXES)) return static_cast<DWORD>(slot);
+  const DWORD fresh = TlsAlloc();
+  if (fresh == TLS_OUT_OF_INDEXES) return fresh;
+  slot = InterlockedCompareExchange(&g_wordSlot, static_cast<LONG>(fresh),
+                                    static_cast<LONG>(TLS_OUT_OF_INDEXES));
+  if (slot == static_cast<LONG>(TLS_OUT_OF_INDEXES)) return fresh;
+  // Another thread took one first.
+  TlsFree(fresh);
+  return static_cast<DWORD>(slot);
+}
+}  // namespace
+
+uint32_t ThreadWord() {
+  const DWORD slot = WordSlot();
+  if (slot == TLS_OUT_OF_INDEXES) return g_sharedWord;
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TlsGetValue(slot)));
+}
+
+void SetThreadWord(uint32_t value) {
+  const DWORD slot = WordSlot();
+  if (slot == TLS_OUT_OF_INDEXES) {
+    g_sharedWord = value;
+    return;
+  }
+  TlsSetValue(slot, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+}
+
+void ReleaseThreadWords() {
+  const LONG slot = InterlockedExchange(&g_wordSlot, static_cast<LONG>(TLS_OUT_OF_INDEXES));
+  if (slot != static_cast<LONG>(TLS_OUT_OF_INDEXES)) TlsFree(static_cast<DWORD>(slot));
+}
+
 void* FocusedWindow() {
   return GetFocus();
 }

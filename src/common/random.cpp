@@ -5,18 +5,20 @@
 namespace kelvara {
 namespace {
 // The classic C library linear congruential step; bits 16..30 of the state
-// are the draw.
-thread_local uint32_t t_state = 1;
+// are the draw. The state is the calling thread's word, stored XOR 1 so that
+// a thread that never drew starts as if seeded with 1.
+constexpr uint32_t kStateMask = 1;
 constexpr double kScale = 32769.0 / 1073741824.0;  // 32769 * 2^-30
 }  // namespace
 
 int RandomDraw() {
-  t_state = t_state * 214013u + 2531011u;
-  return static_cast<int>((t_state >> 16) & 0x7fffu);
+  const uint32_t state = (ThreadWord() ^ kStateMask) * 214013u + 2531011u;
+  SetThreadWord(state ^ kStateMask);
+  return static_cast<int>((state >> 16) & 0x7fffu);
 }
 
 void SeedRandomWith(uint32_t seed) {
-  t_state = seed;
+  SetThreadWord(seed ^ kStateMask);
 }
 
 void SeedRandom() {

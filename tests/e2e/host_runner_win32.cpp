@@ -10,14 +10,14 @@
 
 namespace vishost::testing {
 
-namespace {
-
 std::string Backslashed(std::string path) {
   for (char& c : path) {
     if (c == '/') c = '\\';
   }
   return path;
 }
+
+namespace {
 
 std::string Quote(const std::string& arg) {
   if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;

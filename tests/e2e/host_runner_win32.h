@@ -49,6 +49,9 @@ bool ReadCapture(const std::string& path, BgrImage* image);
 
 // The built files, as Windows paths.
 std::string VishostExe();
+
+// A path with forward slashes (as the build gives them) as Windows writes it.
+std::string Backslashed(std::string path);
 std::string FakePlugin(const std::string& behaviour);  // e.g. "draws"
 
 std::ostream& operator<<(std::ostream& out, const Box& box);

@@ -21,11 +21,6 @@ namespace {
 
 using kelvara::testing::TempFolder;
 
-std::string Backslashed(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
 std::string SolidFrame(uint8_t red, uint8_t green, uint8_t blue) {
   BgrImage image;
   image.width = 8;

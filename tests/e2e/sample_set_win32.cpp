@@ -19,11 +19,6 @@ namespace {
 
 using kelvara::testing::TempFolder;
 
-std::string Backslashed(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
 const std::string kPlugin = Backslashed(KELVARA_PLUGIN_DLL);
 const Box kFullscreenDeclined = {"Kelvara", "Run fullscreen?", "0x24", "no"};
 
