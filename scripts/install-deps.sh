@@ -7,7 +7,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev clang-format googletest libgtest-dev libgmock-dev
-  libbenchmark-dev libstb-dev libkissfft-dev vorbis-tools g++-mingw-w64-i686 mingw-w64-i686-dev mingw-w64-tools
+  libbenchmark-dev libstb-dev libgif-dev libkissfft-dev vorbis-tools g++-mingw-w64-i686 mingw-w64-i686-dev mingw-w64-tools
   binutils-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils
   libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386 imagemagick python3 python3-pefile
   python3-pytest zip)

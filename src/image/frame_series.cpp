@@ -19,11 +19,15 @@ bool FormatPath(char (&path)[kPathCapacity], const char* format, Args... args) {
 
 uint32_t WalkFrameSeries(const char* name, FrameSeriesVisitor& visitor) {
   char folder[kPathCapacity];
+  char file[kPathCapacity];
   char path[kPathCapacity];
   uint32_t loaded = 0;
-  if (!FormatPath(folder, ".\\animations\\%s", name)) return 0;
+  if (!FormatPath(folder, ".\\%s\\%s", kAnimationsFolderName, name)) return 0;
   for (int number = 1;; ++number) {
-    if (!FormatPath(path, "%s\\%s%d.bmp", folder, name, number)) break;
+    // A file name that does not fit leaves no room for the path either.
+    if (!FormatPath(file, kFrameFileFormat, name, number) ||
+        !FormatPath(path, "%s\\%s", folder, file))
+      break;
     if (!visitor.LoadFrame(path)) break;
     ++loaded;
   }
@@ -31,7 +35,9 @@ uint32_t WalkFrameSeries(const char* name, FrameSeriesVisitor& visitor) {
 }
 
 bool FormatSettingsPath(const char* name, char (&path)[kPathCapacity]) {
-  return FormatPath(path, ".\\animations\\%s\\%s.ini", name, name);
+  char file[kPathCapacity];
+  return FormatPath(file, kSettingsFileFormat, name) &&
+         FormatPath(path, ".\\%s\\%s\\%s", kAnimationsFolderName, name, file);
 }
 
 RgbImage* LoadBitmapIfPresent(const char* path) {

@@ -13,6 +13,13 @@
 
 namespace kelvara {
 
+// The names the walk forms, relative to the data folder: the animations'
+// folder, frame n of animation N ("N<n>.bmp") and its settings ("N.ini") in
+// the animation's folder. kelvara-make writes files by these names.
+inline constexpr char kAnimationsFolderName[] = "animations";
+inline constexpr char kFrameFileFormat[] = "%s%d.bmp";   // name, number
+inline constexpr char kSettingsFileFormat[] = "%s.ini";  // name
+
 // Takes one frame file of a series.
 class FrameSeriesVisitor {
  public:

@@ -1,0 +1,22 @@
+// kelvara-make's work: read the inputs, write the frames and the settings
+// file into a temporary folder, then move the animation into place and list
+// it in settings.ini. A failure at any point leaves the data folder as it
+// was.
+#pragma once
+
+#include <string>
+
+#include "make_options.h"
+
+namespace kelvara::make {
+
+struct MakeResult {
+  bool made = false;
+  std::string error;   // one message when not made
+  std::string report;  // what was written, for people
+  std::string folder;  // the animation's folder
+};
+
+MakeResult MakeAnimation(const MakeOptions& options);
+
+}  // namespace kelvara::make
