@@ -22,7 +22,7 @@ case "$I386_MODE" in
     ;;
   emulated)
     echo "32-bit Wine runs through an emulator here: expect about 5 minutes before the picture."
-    export KELVARA_WINE_DESKTOP=0
+    export KELVARA_WINE_EMULATED=1
     wine_limit=1200
     ;;
 esac

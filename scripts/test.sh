@@ -43,7 +43,7 @@ win32() {
       ;;
     emulated)
       echo "Running the static checks and the smoke set emulated (about 15 minutes)..."
-      KELVARA_WINE_DESKTOP=0 KELVARA_TIME_SCALE=5 scripts/with-wine.sh build/win32 \
+      KELVARA_WINE_EMULATED=1 KELVARA_TIME_SCALE=5 scripts/with-wine.sh build/win32 \
         ctest --preset win32 -L 'static|smoke' --timeout 1500 "${junit[@]}"
       ;;
     none) ctest --preset win32 -L static "${junit[@]}" ;;

@@ -4,8 +4,9 @@
 # display-mode changes succeed: 1024 x 768, and 16:9 at 1024 x 576), one
 # wineserver for the whole run, and
 # an X display: Xvfb unless KELVARA_USE_DISPLAY=1 and $DISPLAY is set.
-# KELVARA_WINE_DESKTOP=0 leaves out the desktop prefixes (where every Wine start
-# costs minutes, as under an emulator, and nothing run needs it).
+# KELVARA_WINE_EMULATED=1 says that 32-bit programs run through an emulator,
+# where every Wine start takes minutes: the desktop prefixes are left out and
+# Wine's desktop process is started before the command.
 #
 #   scripts/with-wine.sh BUILD_DIR COMMAND [ARGS...]
 set -euo pipefail
@@ -61,7 +62,7 @@ make_prefix() {
 }
 prefixes=("$prefix")
 make_prefix "$prefix" ""
-if [ "${KELVARA_WINE_DESKTOP:-1}" != 0 ]; then
+if [ "${KELVARA_WINE_EMULATED:-0}" != 1 ]; then
   prefixes+=("$desktop_prefix" "$wide_prefix")
   make_prefix "$desktop_prefix" 1024x768
   make_prefix "$wide_prefix" 1024x576
@@ -94,6 +95,24 @@ if [ "$(cat "$prefix/.window-mode" 2>/dev/null)" != "$wanted" ]; then
       >/dev/null 2>&1 </dev/null || true
   fi
   echo "$wanted" >"$prefix/.window-mode"
+fi
+
+# A program's first window needs Wine's desktop process, which Wine starts
+# and then waits for ten seconds at most: emulated, its start takes minutes and
+# the window is refused. Start it here, and go on once it has gone idle (its
+# processor time standing still).
+if [ "${KELVARA_WINE_EMULATED:-0}" = 1 ]; then
+  WINEPREFIX="$prefix" wine explorer.exe /desktop >/dev/null 2>&1 </dev/null &
+  explorer=$!
+  last="" still=0
+  for _ in $(seq 1 180); do
+    sleep 5
+    [ -r "/proc/$explorer/stat" ] || break
+    now=$(awk '{print $14 + $15}' "/proc/$explorer/stat")
+    if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
+    last=$now
+    [ "$still" -ge 2 ] && break
+  done
 fi
 
 export WINEPREFIX="$prefix"
