@@ -21,7 +21,7 @@ case "$I386_MODE" in
     exit 1
     ;;
   emulated)
-    echo "32-bit Wine runs through an emulator here: expect about 5 minutes before the picture."
+    echo "32-bit Wine runs through an emulator here: expect several minutes (about 20 on two cores) before the picture."
     export KELVARA_WINE_EMULATED=1
     wine_limit=1200
     ;;

@@ -42,7 +42,7 @@ win32() {
       scripts/with-wine.sh build/win32 ctest --preset win32 -LE smoke "${junit[@]}"
       ;;
     emulated)
-      echo "Running the static checks and the smoke set emulated (about 15 minutes)..."
+      echo "Running the static checks and the smoke set emulated (minutes: Wine starts slowly)..."
       KELVARA_WINE_EMULATED=1 KELVARA_TIME_SCALE=5 scripts/with-wine.sh build/win32 \
         ctest --preset win32 -L 'static|smoke' --timeout 1500 "${junit[@]}"
       ;;
