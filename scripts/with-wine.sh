@@ -23,9 +23,9 @@ wide_prefix="$build_dir/wine-wide-desktop"
 
 xvfb_pid=""
 cleanup() {
-  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
-  WINEPREFIX="$desktop_prefix" wineserver -k >/dev/null 2>&1 || true
-  WINEPREFIX="$wide_prefix" wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" timeout -k 5 60 wineserver -k >/dev/null 2>&1 </dev/null || true
+  WINEPREFIX="$desktop_prefix" timeout -k 5 60 wineserver -k >/dev/null 2>&1 </dev/null || true
+  WINEPREFIX="$wide_prefix" timeout -k 5 60 wineserver -k >/dev/null 2>&1 </dev/null || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" >/dev/null 2>&1 || true; fi
 }
 trap cleanup EXIT
@@ -46,23 +46,66 @@ if [ "${KELVARA_USE_DISPLAY:-0}" != 1 ] || [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$n"
 fi
 
+# Every Wine step runs under a time limit, so that no step waits for ever:
+# under an emulator Wine's service processes never leave by themselves, and a
+# step that waited for them would hang the whole run. Emulated, each step also
+# says where it is and how long it took, since each one takes minutes.
+emulated=${KELVARA_WINE_EMULATED:-0}
+if [ "$emulated" = 1 ]; then
+  step_limit=${KELVARA_WINE_STEP_LIMIT:-1800}
+  command_limit=${KELVARA_WINE_COMMAND_LIMIT:-4500}
+else
+  step_limit=${KELVARA_WINE_STEP_LIMIT:-300}
+  command_limit=${KELVARA_WINE_COMMAND_LIMIT:-3600}
+fi
+
+# Says how long a step took and stops the run when it ran out of time.
+#   step_done LABEL START STATUS LIMIT
+step_done() {
+  if [ "$3" -eq 124 ] || [ "$3" -eq 137 ]; then
+    echo "with-wine.sh: $1 did not finish within $4 s; stopping" \
+      "(KELVARA_WINE_STEP_LIMIT and KELVARA_WINE_COMMAND_LIMIT set the limits)" >&2
+    exit 1
+  fi
+  if [ "$emulated" = 1 ]; then echo "with-wine.sh: $1: $((SECONDS - $2)) s"; fi
+}
+
+#   wine_step LABEL COMMAND [ARGS...]: one Wine step, with no streams of the
+# caller's (Wine's helpers inherit them and would keep a reader waiting).
+wine_step() {
+  local label=$1 start=$SECONDS status=0
+  shift
+  if [ "$emulated" = 1 ]; then echo "with-wine.sh: $label..."; fi
+  timeout -k 10 "$step_limit" "$@" >/dev/null 2>&1 </dev/null || status=$?
+  step_done "$label" "$start" "$status" "$step_limit"
+  return "$status"
+}
+
+# A prefix counts as made once the marker is written: one cut off half-way
+# is made again rather than used.
 make_prefix() {
   local dir=$1 desktop=$2
-  if [ ! -f "$dir/system.reg" ]; then
-    mkdir -p "$dir"
-    WINEPREFIX="$dir" wineboot -i >/dev/null 2>&1 </dev/null || true
-    if [ -n "$desktop" ]; then
-      WINEPREFIX="$dir" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
-        >/dev/null 2>&1 </dev/null
-      WINEPREFIX="$dir" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
-        /d "$desktop" /f >/dev/null 2>&1 </dev/null
-    fi
-    WINEPREFIX="$dir" wineserver -w
+  [ -f "$dir/.made" ] && return 0
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  echo "with-wine.sh: making the Wine prefix $dir (once per build folder)"
+  export WINEPREFIX="$dir"
+  wine_step "wineboot -i" wineboot -i || true
+  if [ -n "$desktop" ]; then
+    wine_step "desktop setting" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
+    wine_step "desktop size" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
+      /d "$desktop" /f
   fi
+  # The prefix's service processes are ended rather than waited for; the
+  # server then writes the registry out as it leaves.
+  wine_step "ending the prefix's processes" wineserver -k || true
+  wine_step "saving the prefix" wineserver -w
+  unset WINEPREFIX
+  touch "$dir/.made"
 }
 prefixes=("$prefix")
 make_prefix "$prefix" ""
-if [ "${KELVARA_WINE_EMULATED:-0}" != 1 ]; then
+if [ "$emulated" != 1 ]; then
   prefixes+=("$desktop_prefix" "$wide_prefix")
   make_prefix "$desktop_prefix" 1024x768
   make_prefix "$wide_prefix" 1024x576
@@ -74,8 +117,8 @@ fi
 # streams: start them here with none, or a caller reading a program's output
 # through a pipe (ctest, a shell capture) would wait for them forever.
 for dir in "${prefixes[@]}"; do
-  WINEPREFIX="$dir" wineserver -p >/dev/null 2>&1 </dev/null
-  WINEPREFIX="$dir" wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  WINEPREFIX="$dir" wine_step "starting wineserver" wineserver -p
+  WINEPREFIX="$dir" wine_step "starting Wine's services" wine cmd /c exit || true
 done
 
 # No window manager answers on the bare Xvfb screen, and Wine waits up to two
@@ -88,11 +131,11 @@ wanted=managed
 [ -n "$xvfb_pid" ] && wanted=unmanaged
 if [ "$(cat "$prefix/.window-mode" 2>/dev/null)" != "$wanted" ]; then
   if [ "$wanted" = unmanaged ]; then
-    WINEPREFIX="$prefix" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
-      >/dev/null 2>&1 </dev/null
+    WINEPREFIX="$prefix" wine_step "window mode" \
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
   else
-    WINEPREFIX="$prefix" wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
-      >/dev/null 2>&1 </dev/null || true
+    WINEPREFIX="$prefix" wine_step "window mode" \
+      wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f || true
   fi
   echo "$wanted" >"$prefix/.window-mode"
 fi
@@ -100,21 +143,31 @@ fi
 # A program's first window needs Wine's desktop process, which Wine starts
 # and then waits for ten seconds at most: emulated, its start takes minutes and
 # the window is refused. Start it here, and go on once it has gone idle (its
-# processor time standing still).
-if [ "${KELVARA_WINE_EMULATED:-0}" = 1 ]; then
+# processor time standing still), within the step limit.
+if [ "$emulated" = 1 ]; then
+  echo "with-wine.sh: Wine's desktop process..."
+  start=$SECONDS
   WINEPREFIX="$prefix" wine explorer.exe /desktop >/dev/null 2>&1 </dev/null &
   explorer=$!
-  last="" still=0
-  for _ in $(seq 1 180); do
+  last="" still=0 status=124
+  while [ $((SECONDS - start)) -lt "$step_limit" ]; do
     sleep 5
-    [ -r "/proc/$explorer/stat" ] || break
+    [ -r "/proc/$explorer/stat" ] || { status=0; break; }
     now=$(awk '{print $14 + $15}' "/proc/$explorer/stat")
     if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
     last=$now
-    [ "$still" -ge 2 ] && break
+    [ "$still" -ge 2 ] && { status=0; break; }
   done
+  step_done "Wine's desktop process" "$start" "$status" "$step_limit"
 fi
 
 export WINEPREFIX="$prefix"
 export KELVARA_DESKTOP_PREFIX="$desktop_prefix"
-"$@"
+# The command keeps the terminal (Ctrl-C reaches it); what it leaves running
+# goes with the wineservers when this script ends.
+start=$SECONDS status=0
+timeout --foreground -k 30 "$command_limit" "$@" || status=$?
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  step_done "the command ($1)" "$start" "$status" "$command_limit"
+fi
+exit "$status"

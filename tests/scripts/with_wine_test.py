@@ -1,0 +1,78 @@
+"""The Wine runner never waits without a bound: every Wine step and the
+command itself run under a time limit, and one that runs out stops the run
+with a message naming the step. Stand-in Wine programs on the PATH play the
+part of an emulated Wine whose service processes never leave."""
+import os
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+
+RUNNER = Path(__file__).resolve().parents[2] / "scripts" / "with-wine.sh"
+
+
+def stand_in(bin_dir, name, body):
+    program = bin_dir / name
+    program.write_text("#!/bin/sh\n" + body + "\n")
+    program.chmod(0o755)
+
+
+@pytest.fixture
+def wine(tmp_path):
+    """A Wine whose programs all return at once; tests replace one of them."""
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    for name in ("wine", "wineboot", "wineserver"):
+        stand_in(bin_dir, name, f'echo "{name} $*" >> "{tmp_path}/calls"')
+    return bin_dir
+
+
+def run(tmp_path, bin_dir, command, **limits):
+    build = tmp_path / "build"
+    build.mkdir(exist_ok=True)
+    env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}", KELVARA_WINE_EMULATED="1",
+               KELVARA_USE_DISPLAY="1", DISPLAY=":stand-in")
+    env.update({key: str(value) for key, value in limits.items()})
+    began = time.monotonic()
+    result = subprocess.run(["bash", str(RUNNER), str(build), *command], env=env,
+                            capture_output=True, text=True, timeout=120, check=False)
+    return result, time.monotonic() - began, build
+
+
+def test_a_wine_step_that_never_ends_is_cut_off_and_named(tmp_path, wine):
+    stand_in(wine, "wineboot", "exec sleep 1000")
+    result, took, build = run(tmp_path, wine, ["true"], KELVARA_WINE_STEP_LIMIT=2)
+    assert result.returncode != 0
+    assert "wineboot -i did not finish within 2 s; stopping" in result.stderr
+    assert took < 60
+    # The half-made prefix is not taken as made: the next run makes it again.
+    assert not (build / "wine" / ".made").exists()
+
+
+def test_service_processes_are_ended_rather_than_waited_for(tmp_path, wine):
+    # `wineserver -w` would wait for ever while the services live; -k ends them.
+    stand_in(wine, "wineserver",
+             f'echo "wineserver $*" >> "{tmp_path}/calls"\n'
+             '[ "$1" = -w ] && [ ! -e "$WINEPREFIX/killed" ] && exec sleep 1000\n'
+             '[ "$1" = -k ] && touch "$WINEPREFIX/killed"\nexit 0')
+    result, _, build = run(tmp_path, wine, ["true"], KELVARA_WINE_STEP_LIMIT=20)
+    assert result.returncode == 0, result.stderr
+    assert (build / "wine" / ".made").exists()
+    calls = (tmp_path / "calls").read_text().splitlines()
+    assert calls.index("wineserver -k") < calls.index("wineserver -w")
+    # Emulated, each step says how long it took.
+    assert "with-wine.sh: wineboot -i: " in result.stdout
+    assert "with-wine.sh: Wine's desktop process: " in result.stdout
+
+
+def test_a_command_that_never_ends_is_cut_off(tmp_path, wine):
+    result, took, _ = run(tmp_path, wine, ["sleep", "1000"], KELVARA_WINE_COMMAND_LIMIT=3)
+    assert result.returncode != 0
+    assert "the command (sleep) did not finish within 3 s; stopping" in result.stderr
+    assert took < 60
+
+
+def test_the_command_status_comes_back(tmp_path, wine):
+    result, _, _ = run(tmp_path, wine, ["sh", "-c", "exit 3"])
+    assert result.returncode == 3
