@@ -20,13 +20,7 @@ fuzz: deps
 	scripts/run-fuzz.sh $${SECONDS_TO_FUZZ:-600}
 
 bench: deps
-	cmake --preset bench && cmake --build --preset bench
-	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
-	cmake --preset win32 && cmake --build --preset win32 --target kelvara_startup_bench kelvara_scene_render_bench kelvara_soak_bench
-	@for b in kelvara_startup_bench kelvara_scene_render_bench kelvara_soak_bench; do \
-	  echo "== $$b (Wine)"; out=build/win32/$$b.txt; \
-	  scripts/with-wine.sh build/win32 sh -c "wine build/win32/bench/$$b.exe > $$out 2>&1" </dev/null; \
-	  status=$$?; cat $$out; [ $$status -eq 0 ] || exit $$status; done
+	@scripts/bench.sh
 
 format:
 	git ls-files '*.c' '*.cc' '*.cpp' '*.h' '*.hpp' | xargs clang-format -i

@@ -17,6 +17,12 @@ shift
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win32
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Without a sound card Wine's ALSA and OSS drivers print a screenful of
+# errors about card 0 into every program's output; the host then plays
+# silently anyway (no wave output device), so leave those drivers out.
+if [ ! -e /dev/snd ]; then
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,wineoss.drv=d"
+fi
 prefix="$build_dir/wine"
 desktop_prefix="$build_dir/wine-desktop"
 wide_prefix="$build_dir/wine-wide-desktop"
