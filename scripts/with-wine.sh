@@ -168,7 +168,6 @@ if [ "$emulated" = 1 ]; then
 fi
 
 export WINEPREFIX="$prefix"
-export KELVARA_DESKTOP_PREFIX="$desktop_prefix"
 # The command keeps the terminal (Ctrl-C reaches it); what it leaves running
 # goes with the wineservers when this script ends.
 start=$SECONDS status=0
