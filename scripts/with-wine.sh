@@ -87,6 +87,33 @@ wine_step() {
   return "$status"
 }
 
+# True while a process of the prefix DIR runs a program whose command line
+# holds WORD (emulated, the command line starts with the emulator's name).
+prefix_runs() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    grep -qsxzF "WINEPREFIX=$1" "$proc/environ" || continue
+    tr '\0' ' ' <"$proc/cmdline" 2>/dev/null | grep -qiF "$2" && return 0
+  done
+  return 1
+}
+
+#   wait_for_prefix_program DIR WORD LABEL: waits, within the step limit,
+# until no process of the prefix runs that program any more.
+wait_for_prefix_program() {
+  local start=$SECONDS status=0
+  prefix_runs "$1" "$2" || return 0
+  if [ "$emulated" = 1 ]; then echo "with-wine.sh: $3..."; fi
+  while prefix_runs "$1" "$2"; do
+    if [ $((SECONDS - start)) -ge "$step_limit" ]; then
+      status=124
+      break
+    fi
+    sleep 5
+  done
+  step_done "$3" "$start" "$status" "$step_limit"
+}
+
 # A prefix counts as made once the marker is written: one cut off half-way
 # is made again rather than used.
 make_prefix() {
@@ -97,6 +124,11 @@ make_prefix() {
   echo "with-wine.sh: making the Wine prefix $dir (once per build folder)"
   export WINEPREFIX="$dir"
   wine_step "wineboot -i" wineboot -i || true
+  # Wine's loader waits five minutes at most for the prefix to be set up and
+  # then lets wineboot return while the set-up goes on in another wineboot
+  # process (always the case when emulated): wait for that to end too, or
+  # the prefix would be ended half-made.
+  wait_for_prefix_program "$dir" wineboot "the prefix's set-up"
   if [ -n "$desktop" ]; then
     wine_step "desktop setting" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
     wine_step "desktop size" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
@@ -125,6 +157,7 @@ fi
 for dir in "${prefixes[@]}"; do
   WINEPREFIX="$dir" wine_step "starting wineserver" wineserver -p
   WINEPREFIX="$dir" wine_step "starting Wine's services" wine cmd /c exit || true
+  wait_for_prefix_program "$dir" wineboot "Wine's session start"
 done
 
 # No window manager answers on the bare Xvfb screen, and Wine waits up to two

@@ -76,3 +76,17 @@ def test_a_command_that_never_ends_is_cut_off(tmp_path, wine):
 def test_the_command_status_comes_back(tmp_path, wine):
     result, _, _ = run(tmp_path, wine, ["sh", "-c", "exit 3"])
     assert result.returncode == 3
+
+
+def test_the_prefix_is_ended_only_once_its_set_up_has_finished(tmp_path, wine):
+    # wineboot returns while another wineboot process goes on setting the
+    # prefix up, as Wine's loader lets it when the set-up takes minutes.
+    stand_in(wine, "wineboot",
+             "sh -c 'sleep 4; touch \"$WINEPREFIX/set-up\"' wineboot-init >/dev/null 2>&1 &")
+    stand_in(wine, "wineserver",
+             f'[ "$1" = -k ] && [ -e "$WINEPREFIX/set-up" ] && echo ended-after >> "{tmp_path}/calls"\n'
+             'exit 0')
+    result, _, _ = run(tmp_path, wine, ["true"], KELVARA_WINE_STEP_LIMIT=30)
+    assert result.returncode == 0, result.stderr
+    assert "ended-after" in (tmp_path / "calls").read_text()
+    assert "with-wine.sh: the prefix's set-up: " in result.stdout
