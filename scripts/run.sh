@@ -39,23 +39,25 @@ out=$build/run
 mkdir -p "$out"
 rm -f "$out/kelvara.bmp" "$out/kelvara.png"
 
-# Wine's output goes to files: programs it starts inherit the streams, and a
-# pipe would keep the caller waiting for them.
+# The host's output goes to a file: programs Wine starts inherit the
+# streams, and a pipe would keep the caller waiting for them. The Wine
+# runner's own lines (each emulated step and its time) stay on the terminal.
+to_file='out=$0; exec wine "$@" >"$out" 2>&1'
 status=0
 if [ -n "${DISPLAY:-}" ] && [ "${KELVARA_HEADLESS:-0}" != 1 ]; then
   export KELVARA_USE_DISPLAY=1
   echo "Running Kelvara on $DISPLAY; close the vishost window to stop."
-  scripts/with-wine.sh "$build" wine "$host" --beat 120 --log "$out/vishost.log" "$plugin" \
-    >"$out/vishost.out" 2>&1 </dev/null || status=$?
+  scripts/with-wine.sh "$build" sh -c "$to_file" "$out/vishost.out" "$host" --beat 120 \
+    --log "$out/vishost.log" "$plugin" </dev/null || status=$?
   cat "$out/vishost.out"
   exit "$status"
 fi
 
 # 400 frames at the plug-in's 25 ms: about ten seconds once it has loaded.
 echo "Running Kelvara on a virtual screen for about ten seconds..."
-scripts/with-wine.sh "$build" wine "$host" --beat 120 --answer no --frames 400 --timeout "$wine_limit" \
-  --log "$out/vishost.log" --capture "$out/kelvara.bmp" "$plugin" \
-  >"$out/vishost.out" 2>&1 </dev/null || status=$?
+scripts/with-wine.sh "$build" sh -c "$to_file" "$out/vishost.out" "$host" --beat 120 --answer no \
+  --frames 400 --timeout "$wine_limit" --log "$out/vishost.log" --capture "$out/kelvara.bmp" \
+  "$plugin" </dev/null || status=$?
 cat "$out/vishost.out"
 if [ "$status" -ne 0 ] || [ ! -f "$out/kelvara.bmp" ]; then
   echo "vishost failed (exit status $status); see $out/vishost.log" >&2
