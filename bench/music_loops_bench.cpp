@@ -112,7 +112,8 @@ std::vector<double> Follow(const Fed& fed, kelvara::MusicFollower::BeatRule rule
     follower.Feed(frame, frame + kFrameBytes / 2, fed.ms[i]);
     if (follower.Beat()) beats.push_back(fed.ms[i]);
     if (std::getenv("TRACE") && i % 200 == 0 && rule == kelvara::MusicFollower::BeatRule::kPulse)
-      std::printf("  t=%u tempo=%.1f p=%.0f c=%.2f\n", fed.ms[i], follower.Tempo(), follower.PeriodMs(), follower.PulseConfidence());
+      std::printf("  t=%u tempo=%.1f p=%.0f c=%.2f\n", fed.ms[i], follower.Tempo(),
+                  follower.PeriodMs(), follower.PulseConfidence());
   }
   return beats;
 }

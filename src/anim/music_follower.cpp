@@ -1,5 +1,6 @@
 #include "anim/music_follower.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvara {
@@ -11,6 +12,10 @@ constexpr float kFullScaleRms = 89.8f;
 // The pulse's bands: first bins of each, at 38 Hz a bin (the last ends at
 // the row's end). Bin 0 (the DC and the lowest rumble) is left out.
 constexpr int kBandEdges[MusicFollower::kBands + 1] = {1, 3, 5, 9, 17, 33, 65, 129, 257, 576};
+// Rises in the bass count more: the kick drum marks the beat more often
+// than the hi-hat does.
+constexpr float kBandWeights[MusicFollower::kBands] = {2.0f, 2.0f, 1.5f, 1.0f, 1.0f,
+                                                       1.0f, 1.0f, 1.0f, 1.0f};
 
 // The onset statistics' memory, and the onset grid's (its autocorrelation
 // and mean).
@@ -19,10 +24,10 @@ constexpr float kGridMemoryMs = 4000.0f;
 // Onset strengths are sums of natural-log rises; these margins keep a frame
 // whose bands barely moved (quantisation flicker, a steady sound) from
 // counting however calm the music was before it.
-constexpr float kOnsetMargin = 0.2f;       // an onset near a predicted beat
-constexpr float kStrongMargin = 1.0f;      // a strong onset, without a pulse
-constexpr float kStrongDeviations = 3.5f;  // ... and this many deviations up
-constexpr float kOnsetDeviations = 1.0f;
+constexpr float kOnsetMargin = 0.5f;       // an onset near a predicted beat
+constexpr float kStrongMargin = 3.0f;      // a strong onset, without a pulse
+constexpr float kStrongDeviations = 4.0f;  // ... and this many deviations up
+constexpr float kOnsetDeviations = 2.0f;
 constexpr float kClipDeviations = 2.0f;  // outliers count this far in the statistics
 constexpr float kCellUnit = 0.1f;        // the deviation's floor for grid values
 // The pulse holds while the onsets' autocorrelation at the period (0..1)
@@ -33,17 +38,26 @@ constexpr float kLockOff = 0.15f;
 constexpr uint32_t kLockCells = 200;
 // A rival period takes over when it scores this much better.
 constexpr float kSwitchRatio = 1.15f;
+// A rival phase takes over when its comb sums this much more.
+constexpr float kPhaseSwitchRatio = 1.3f;
 // The phase comb: periods looked back over, and the weight of each older one.
-constexpr int kCombPeriods = 8;
-constexpr float kCombDecay = 0.8f;
+constexpr int kCombPeriods = 10;
+constexpr float kCombDecay = 0.93f;
+constexpr int kGuardCells = 4;
 // An onset this far before the predicted time is taken as the beat.
 constexpr float kSnapShare = 0.25f;
 constexpr float kSnapMs = 70.0f;
 // However the phase moves, beats come at least this share of a period apart.
 constexpr float kRestShare = 0.6f;
+// Slack for the frame's own lateness against its clock.
+constexpr float kLateMs = 5.0f;
 // The pulse gives beats only while onsets keep coming: one within this many
 // periods before.
-constexpr float kAlivePeriods = 0.75f;
+constexpr float kAlivePeriods = 0.8f;
+constexpr float kAliveMargin = 0.2f;
+constexpr float kAliveShare = 0.25f;
+// How fast the beats' typical onset follows each new one.
+constexpr float kBeatOnsetShare = 0.2f;
 // A frame's value fills at most this many cells before it.
 constexpr uint32_t kHoldCells = 4;
 
@@ -54,13 +68,13 @@ float Follow(uint32_t dt, float tau) {
 }
 
 constexpr double kPriorOctaves = 1.0;
-// The tempo prior: a log-normal bump around 120 beats a minute (50 cells),
+// The tempo prior: a log-normal bump around 130 beats a minute (46 cells),
 // an octave and a bit wide, for each lag.
 struct TempoPrior {
   float weight[MusicFollower::kLongestLag + 1];
   TempoPrior() {
     for (int lag = 0; lag <= MusicFollower::kLongestLag; ++lag) {
-      const double octaves = lag > 0 ? std::log2(lag / 50.0) : 0.0;
+      const double octaves = lag > 0 ? std::log2(lag / 46.0) : 0.0;
       weight[lag] =
           static_cast<float>(std::exp(-0.5 * octaves * octaves / (kPriorOctaves * kPriorOctaves)));
     }
@@ -100,8 +114,10 @@ void MusicFollower::Reset() {
   locked_ = false;
   lastOnsetMs_ = 0;
   onsetSeen_ = false;
+  beatOnset_ = 0.0f;
   gridStarted_ = false;
   pulseMs_ = 0;
+  pulseHeld_ = false;
   spacingMs_ = 25.0f;
 }
 
@@ -182,7 +198,8 @@ float MusicFollower::Flux(const uint8_t* spectrum, uint32_t nowMs) {
       for (int bin = kBandEdges[band]; bin < kBandEdges[band + 1]; ++bin) sum += row[bin];
     }
     // One unit a byte keeps the last byte's flicker from counting as a rise
-    // (2 to 3 is not 0 to 1), while a sound many bytes up is a pure ratio.
+    // (2 to 3 is not 0 to 1), while a sound many bytes up is a pure ratio:
+    // the host's scale and the music's loudness divide out.
     const int count = kChannels * (kBandEdges[band + 1] - kBandEdges[band]);
     levels[band] = std::log(static_cast<float>(sum + static_cast<uint32_t>(count)));
   }
@@ -199,7 +216,7 @@ float MusicFollower::Flux(const uint8_t* spectrum, uint32_t nowMs) {
     }
     for (int band = 0; band < kBands; ++band) {
       const float rise = levels[band] - bandLog_[reference][band];
-      if (rise > 0.0f) flux += rise;
+      if (rise > 0.0f) flux += kBandWeights[band] * rise;
     }
   }
   newestFrame_ = (newestFrame_ + 1) % kKeptFrames;
@@ -250,16 +267,35 @@ void MusicFollower::ChooseTempo() {
   float r[kLags];
   for (int lag = 0; lag < kLags; ++lag) r[lag] = (lagSum_[lag] * norm - mean * mean) / variance;
   // Each lag with its neighbours, as onsets land a cell either side.
-  auto blurred = [&](int lag) { return 0.5f * r[lag] + 0.25f * (r[lag - 1] + r[lag + 1]); };
+  // Against the mean over the tempo range: onsets that merely come in
+  // clusters (noise that swells, a fill) lift every lag alike; a pulse
+  // stands out at its own.
+  float baseline = 0.0f;
+  for (int lag = kShortestLag; lag <= kLongestLag; ++lag) baseline += r[lag];
+  baseline /= static_cast<float>(kLongestLag - kShortestLag + 1);
+  auto blurred = [&](int lag) {
+    return 0.5f * r[lag] + 0.25f * (r[lag - 1] + r[lag + 1]) - baseline;
+  };
   auto score = [&](int lag) {
     // The beat, and the half bar and the bar it makes: a period that only
     // fits the beat (a dotted rhythm) scores less than one the bars repeat.
+    // (A whole lag's multiple may miss the multiple of the true period by
+    // up to half the multiple: the best cell that near counts.) Only
+    // multiples the grid already holds twice over count, and their mean is
+    // the score, so that a young grid does not favour short lags.
     float sum = 0.0f;
+    int terms = 0;
     for (int multiple = 1; multiple <= 4; multiple *= 2) {
-      const float fit = blurred(multiple * lag);
+      if (multiple > 1 && cellsClosed_ < static_cast<uint32_t>(2 * multiple * lag)) break;
+      ++terms;
+      float fit = blurred(multiple * lag);
+      for (int d = 1; d <= multiple / 2; ++d) {
+        if (multiple * lag + d < kLags - 1) fit = std::max(fit, blurred(multiple * lag + d));
+        fit = std::max(fit, blurred(multiple * lag - d));
+      }
       if (fit > 0.0f) sum += fit;
     }
-    return kPrior.weight[lag] * sum;
+    return kPrior.weight[lag] * sum / static_cast<float>(terms);
   };
   int best = kShortestLag;
   float bestScore = -1.0f;
@@ -294,7 +330,7 @@ void MusicFollower::ChooseTempo() {
   if (shift < -0.5f) shift = -0.5f;
   periodMs_ = (static_cast<float>(best) + shift) * static_cast<float>(kCellMs);
   // How well the beat, half bar and bar repeat, together.
-  confidence_ = score(best) / (3.0f * kPrior.weight[best]);
+  confidence_ = score(best) / kPrior.weight[best];
   locked_ = locked_ ? confidence_ >= kLockOff : confidence_ >= kLockOn;
 }
 
@@ -312,15 +348,38 @@ float MusicFollower::PredictBeat(uint32_t nowMs) const {
   float comb[kLongestLag + 2] = {};
   int best = 0;
   for (int phase = 0; phase < phases; ++phase) {
+    // A beat in the last few cells has not all arrived (nor its blur from
+    // the cells to come): that phase is judged from the beats before it.
+    const float first = phase < kGuardCells ? phase + period : static_cast<float>(phase);
     float sum = 0.0f, weight = 1.0f;
     for (int k = 0; k < kCombPeriods; ++k) {
-      const int back = phase + static_cast<int>(std::lround(k * period));
+      const int back = static_cast<int>(std::lround(first + k * period));
       if (back >= kCells - 2) break;
       sum += weight * blurred(back);
       weight *= kCombDecay;
     }
     comb[phase] = sum;
     if (sum > comb[best]) best = phase;
+  }
+  // A frame's value covers the cells back to the frame before: their
+  // middle lies half a frame's spacing before the frame.
+  const float openMiddle = static_cast<float>(cell_ * kCellMs + kCellMs) -
+                           static_cast<float>(nowMs) + 0.5f * spacingMs_ - 0.5f * kCellMs;
+  // Keep the phase of the beats given so far unless another is clearly
+  // better: music with hits on and between the beats would otherwise flip
+  // between the two.
+  if (pulseHeld_) {
+    const float sincePulse =
+        static_cast<float>(static_cast<int32_t>(nowMs - pulseMs_)) + openMiddle;
+    float back = std::fmod(sincePulse / kCellMs, period);
+    if (back < 0.0f) back += period;
+    const int heldPhase = static_cast<int>(std::lround(back)) % phases;
+    int held = heldPhase;
+    for (int d = -2; d <= 2; ++d) {
+      const int phase = (heldPhase + d + phases) % phases;
+      if (comb[phase] > comb[held]) held = phase;
+    }
+    if (comb[best] < kPhaseSwitchRatio * comb[held]) best = held;
   }
   // Refine between cells, the comb wrapping round at the period.
   const float left = comb[(best + 1) % phases], right = comb[(best - 1 + phases) % phases];
@@ -330,12 +389,8 @@ float MusicFollower::PredictBeat(uint32_t nowMs) const {
   if (curve < 0.0f) shift = 0.5f * (left - right) / curve;
   if (shift > 0.5f) shift = 0.5f;
   if (shift < -0.5f) shift = -0.5f;
-  // `best` cells back from the open cell, whose middle is taken as the
-  // frame's time: the last beat, in milliseconds before now.
-  // A frame's value covers the cells back to the frame before: their
-  // middle lies half a frame's spacing before the frame.
-  const float openMiddle = static_cast<float>(cell_ * kCellMs + kCellMs) -
-                           static_cast<float>(nowMs) + 0.5f * spacingMs_ - 0.5f * kCellMs;
+  // `best` cells back from the open cell's middle: the last beat, in
+  // milliseconds before now.
   const float lastBeat = openMiddle - (static_cast<float>(best) + shift) * kCellMs;
   // The predicted beat nearest now.
   const float beats = std::round(-lastBeat / periodMs_);
@@ -357,14 +412,17 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
   const bool strong = above >= kStrongDeviations * deviation + kStrongMargin;
   if (dt > 0) {
     // Outliers count only so far, so that a few big hits do not hide the next.
-    const float clip = mean + kClipDeviations * deviation + kStrongMargin;
+    const float clip = mean + kClipDeviations * deviation + kOnsetMargin;
     const float counted = onsetWeight_ > 0.0f && flux > clip ? clip : flux;
     const float share = Follow(dt, kOnsetStatsMs);
     onsetMean_ += (counted - onsetMean_) * share;
     onsetSquare_ += (counted * counted - onsetSquare_) * share;
     onsetWeight_ += (1.0f - onsetWeight_) * share;
   }
-  if (onset) {
+  // The music goes on while onsets come that are more than the noise's
+  // (a deviation up) and a fair share of the beats' own onsets: hi-hats
+  // between soft kicks, not the hiss after the last hit.
+  if (above >= deviation + kAliveMargin && above >= kAliveShare * beatOnset_) {
     lastOnsetMs_ = nowMs;
     onsetSeen_ = true;
   }
@@ -408,7 +466,11 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
   ChooseTempo();
   const float strength = flux / (mean > 0.05f ? mean : 0.05f);
   if (!locked_) {
-    if (strong && Rested(nowMs)) StartBeat(nowMs, strength);
+    pulseHeld_ = false;
+    if (strong && Rested(nowMs)) {
+      StartBeat(nowMs, strength);
+      beatOnset_ += (above - beatOnset_) * kBeatOnsetShare;
+    }
     return;
   }
   // On the pulse: the predicted beat nearest now, unless it has had its
@@ -422,9 +484,15 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
                                        kAlivePeriods * periodMs_;
   float snap = kSnapShare * periodMs_;
   if (snap > kSnapMs) snap = kSnapMs;
-  if ((due <= 0.0f && alive) || (due > 0.0f && due <= snap && onset)) {
+  const bool snapped = due > 0.0f && due <= snap && onset && above >= kAliveShare * beatOnset_;
+  // A predicted beat that passed since the frame before (however long ago
+  // that was) is given now; one that passed before it was let go then.
+  const bool passed = due <= 0.0f && due > -(static_cast<float>(dt) + kLateMs);
+  if ((passed && alive) || snapped) {
     StartBeat(nowMs, strength);
+    if (onset) beatOnset_ += (above - beatOnset_) * kBeatOnsetShare;
     pulseMs_ = nowMs + static_cast<uint32_t>(static_cast<int32_t>(std::lround(due)));
+    pulseHeld_ = true;
   }
 }
 

@@ -159,9 +159,11 @@ class MusicFollower {
   bool locked_;
   uint32_t lastOnsetMs_;
   bool onsetSeen_;
+  float beatOnset_;  // running mean of the onsets that gave beats
   bool gridStarted_;
   float spacingMs_;
-  uint32_t pulseMs_;  // the predicted time of the last beat given on the pulse  // running mean of
+  uint32_t pulseMs_;  // the predicted time of the last beat given on the pulse
+  bool pulseHeld_;    // whether that beat's phase still holds  // running mean of
                       // the frames' spacing, in whole cells
 };
 
