@@ -208,13 +208,16 @@ int main() {
                 tables[i].sumF / loops, tables[i].sumOffset / loops, tables[i].sumAubio / loops);
   }
 
-  // Cost per frame: every loop's frames, replayed a few times.
+  // Cost per frame: every loop's frames, replayed a few times; the fastest
+  // round counts, as the others share the machine with whatever else runs.
   for (auto rule :
        {kelvara::MusicFollower::BeatRule::kPulse, kelvara::MusicFollower::BeatRule::kHits}) {
+    double best = 0;
     size_t frames = 0;
-    uint32_t beats = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
+      frames = 0;
+      uint32_t beats = 0;
+      const auto start = std::chrono::steady_clock::now();
       for (const Fed& fed : allFed) {
         kelvara::MusicFollower follower(rule);
         for (size_t i = 0; i < fed.ms.size(); ++i) {
@@ -224,12 +227,15 @@ int main() {
         beats += follower.BeatCount();
         frames += fed.ms.size();
       }
+      const double ns =
+          std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+              .count();
+      if (round == 0 || ns < best) best = ns;
+      if (beats == 0xffffffffu) std::printf("-");  // keeps the work
     }
-    const double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    std::printf("\ncost per frame, %s: %.2f us (%zu frames, %u beats)\n",
+    std::printf("\ncost per frame, %s: %.2f us (fastest of 7 rounds of %zu frames)\n",
                 rule == kelvara::MusicFollower::BeatRule::kPulse ? "the pulse" : "hits",
-                ns / frames / 1000.0, frames, beats);
+                best / frames / 1000.0, frames);
   }
   return 0;
 }

@@ -51,6 +51,8 @@ constexpr float kSnapMs = 70.0f;
 constexpr float kRestShare = 0.6f;
 // Slack for the frame's own lateness against its clock.
 constexpr float kLateMs = 5.0f;
+// Cells between choices of the tempo and the phase.
+constexpr uint32_t kChoiceCells = 4;
 // The pulse gives beats only while onsets keep coming: one within this many
 // periods before.
 constexpr float kAlivePeriods = 0.8f;
@@ -118,6 +120,8 @@ void MusicFollower::Reset() {
   gridStarted_ = false;
   pulseMs_ = 0;
   pulseHeld_ = false;
+  anchorMs_ = 0;
+  choiceCells_ = 0;
   spacingMs_ = 25.0f;
 }
 
@@ -241,7 +245,10 @@ void MusicFollower::CloseCell() {
     const float add = (1.0f - keep) * value / lagScale_;
     const int lags =
         cellsClosed_ < static_cast<uint32_t>(kLags) ? static_cast<int>(cellsClosed_) : kLags;
-    for (int lag = 0; lag < lags; ++lag) lagSum_[lag] += add * cells_[(at - lag + kCells) % kCells];
+    // kCells is a power of two: the mask wraps the ring.
+    const unsigned newest = static_cast<unsigned>(at);
+    for (int lag = 0; lag < lags; ++lag)
+      lagSum_[lag] += add * cells_[(newest - static_cast<unsigned>(lag)) & (kCells - 1)];
   }
   if (lagScale_ < 1e-6f) {
     for (float& sum : lagSum_) sum *= lagScale_;
@@ -265,7 +272,8 @@ void MusicFollower::ChooseTempo() {
     return;
   }
   float r[kLags];
-  for (int lag = 0; lag < kLags; ++lag) r[lag] = (lagSum_[lag] * norm - mean * mean) / variance;
+  const float inverse = 1.0f / variance;
+  for (int lag = 0; lag < kLags; ++lag) r[lag] = (lagSum_[lag] * norm - mean * mean) * inverse;
   // Each lag with its neighbours, as onsets land a cell either side.
   // Against the mean over the tempo range: onsets that merely come in
   // clusters (noise that swells, a fill) lift every lag alike; a pulse
@@ -334,7 +342,7 @@ void MusicFollower::ChooseTempo() {
   locked_ = locked_ ? confidence_ >= kLockOff : confidence_ >= kLockOn;
 }
 
-float MusicFollower::PredictBeat(uint32_t nowMs) const {
+void MusicFollower::FindPhase(uint32_t nowMs) {
   // The grid from the open cell back, blurred a cell either side.
   auto at = [&](int back) -> float {
     if (back < 0) return 0.0f;
@@ -392,9 +400,14 @@ float MusicFollower::PredictBeat(uint32_t nowMs) const {
   // `best` cells back from the open cell's middle: the last beat, in
   // milliseconds before now.
   const float lastBeat = openMiddle - (static_cast<float>(best) + shift) * kCellMs;
-  // The predicted beat nearest now.
-  const float beats = std::round(-lastBeat / periodMs_);
-  return lastBeat + beats * periodMs_;
+  anchorMs_ = nowMs + static_cast<uint32_t>(static_cast<int32_t>(std::lround(lastBeat)));
+}
+
+float MusicFollower::DueMs(uint32_t nowMs) const {
+  // The predicted beat nearest now, from the last one the comb found.
+  const float since = static_cast<float>(static_cast<int32_t>(anchorMs_ - nowMs));
+  const float beats = std::round(-since / periodMs_);
+  return since + beats * periodMs_;
 }
 
 void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t nowMs) {
@@ -463,7 +476,12 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
     openCell_ = value;
   }
 
-  ChooseTempo();
+  // Tempo and phase move slowly: every few cells is often enough.
+  if (cellsClosed_ - choiceCells_ >= kChoiceCells || cellsClosed_ < choiceCells_) {
+    choiceCells_ = cellsClosed_;
+    ChooseTempo();
+    if (locked_) FindPhase(nowMs);
+  }
   const float strength = flux / (mean > 0.05f ? mean : 0.05f);
   if (!locked_) {
     pulseHeld_ = false;
@@ -476,7 +494,7 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
   // On the pulse: the predicted beat nearest now, unless it has had its
   // beat (given early on an onset, or late after a gap), or the beat before
   // it was so recent that this one would double it.
-  const float due = PredictBeat(nowMs);
+  const float due = DueMs(nowMs);
   const float sinceBeat = static_cast<float>(static_cast<int32_t>(nowMs - lastBeatMs_));
   const float sincePulse = static_cast<float>(static_cast<int32_t>(nowMs - pulseMs_)) - due;
   if (beatSeen_ && (sinceBeat < kRestShare * periodMs_ || sincePulse < 0.5f * periodMs_)) return;

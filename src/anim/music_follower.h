@@ -77,7 +77,8 @@ class MusicFollower {
   static constexpr int kKeptFrames = 4;         // band levels of the last frames
   static constexpr uint32_t kFluxReachMs = 20;  // compare with a frame at least this old
   static constexpr uint32_t kCellMs = 10;
-  static constexpr int kCells = 512;       // onset grid kept: 5.12 s
+  static constexpr int kCells = 512;  // onset grid kept: 5.12 s
+  static_assert((kCells & (kCells - 1)) == 0, "the ring wraps by a mask");
   static constexpr int kShortestLag = 30;  // 200 beats a minute, in cells
   static constexpr int kLongestLag = 100;  // 60 beats a minute
   static constexpr int kLags = 4 * kLongestLag + 2;
@@ -122,7 +123,8 @@ class MusicFollower {
   float Flux(const uint8_t* spectrum, uint32_t nowMs);
   void CloseCell();
   void ChooseTempo();
-  float PredictBeat(uint32_t nowMs) const;
+  void FindPhase(uint32_t nowMs);
+  float DueMs(uint32_t nowMs) const;
   void StartBeat(uint32_t nowMs, float strength);
 
   BeatRule rule_;
@@ -162,9 +164,11 @@ class MusicFollower {
   float beatOnset_;  // running mean of the onsets that gave beats
   bool gridStarted_;
   float spacingMs_;
-  uint32_t pulseMs_;  // the predicted time of the last beat given on the pulse
-  bool pulseHeld_;    // whether that beat's phase still holds  // running mean of
-                      // the frames' spacing, in whole cells
+  uint32_t pulseMs_;      // the predicted time of the last beat given on the pulse
+  bool pulseHeld_;        // whether that beat's phase still holds
+  uint32_t anchorMs_;     // a beat of the pulse, as the comb last placed it
+  uint32_t choiceCells_;  // cells closed at the last choice of tempo and phase  // running mean of
+                          // the frames' spacing, in whole cells
 };
 
 }  // namespace kelvara
