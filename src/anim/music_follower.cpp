@@ -38,8 +38,11 @@ constexpr float kLockOff = 0.15f;
 constexpr uint32_t kLockCells = 200;
 // A rival period takes over when it scores this much better.
 constexpr float kSwitchRatio = 1.15f;
-// A rival phase takes over when its comb sums this much more.
-constexpr float kPhaseSwitchRatio = 1.3f;
+// A rival phase takes over when its comb sums this much more: little at
+// first, more with every beat the phase has held.
+constexpr float kPhaseSwitchFirst = 1.1f;
+constexpr float kPhaseSwitchStep = 0.05f;
+constexpr float kPhaseSwitchRatio = 1.6f;
 // The phase comb: periods looked back over, and the weight of each older one.
 constexpr int kCombPeriods = 10;
 constexpr float kCombDecay = 0.93f;
@@ -121,6 +124,7 @@ void MusicFollower::Reset() {
   pulseMs_ = 0;
   pulseHeld_ = false;
   anchorMs_ = 0;
+  heldBeats_ = 0;
   choiceCells_ = 0;
   spacingMs_ = 25.0f;
 }
@@ -387,7 +391,14 @@ void MusicFollower::FindPhase(uint32_t nowMs) {
       const int phase = (heldPhase + d + phases) % phases;
       if (comb[phase] > comb[held]) held = phase;
     }
-    if (comb[best] < kPhaseSwitchRatio * comb[held]) best = held;
+    // The longer a phase has held, the more a rival needs.
+    float ratio = kPhaseSwitchFirst + kPhaseSwitchStep * static_cast<float>(heldBeats_);
+    if (ratio > kPhaseSwitchRatio) ratio = kPhaseSwitchRatio;
+    if (comb[best] < ratio * comb[held]) {
+      best = held;
+    } else if (best != held) {
+      heldBeats_ = 0;
+    }
   }
   // Refine between cells, the comb wrapping round at the period.
   const float left = comb[(best + 1) % phases], right = comb[(best - 1 + phases) % phases];
@@ -485,6 +496,7 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
   const float strength = flux / (mean > 0.05f ? mean : 0.05f);
   if (!locked_) {
     pulseHeld_ = false;
+    heldBeats_ = 0;
     if (strong && Rested(nowMs)) {
       StartBeat(nowMs, strength);
       beatOnset_ += (above - beatOnset_) * kBeatOnsetShare;
@@ -502,7 +514,7 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
                                        kAlivePeriods * periodMs_;
   float snap = kSnapShare * periodMs_;
   if (snap > kSnapMs) snap = kSnapMs;
-  const bool snapped = due > 0.0f && due <= snap && onset && above >= kAliveShare * beatOnset_;
+  const bool snapped = due >= -snap && due <= snap && onset && above >= kAliveShare * beatOnset_;
   // A predicted beat that passed since the frame before (however long ago
   // that was) is given now; one that passed before it was let go then.
   const bool passed = due <= 0.0f && due > -(static_cast<float>(dt) + kLateMs);
@@ -511,6 +523,7 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
     if (onset) beatOnset_ += (above - beatOnset_) * kBeatOnsetShare;
     pulseMs_ = nowMs + static_cast<uint32_t>(static_cast<int32_t>(std::lround(due)));
     pulseHeld_ = true;
+    ++heldBeats_;
   }
 }
 

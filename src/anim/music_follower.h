@@ -166,6 +166,7 @@ class MusicFollower {
   float spacingMs_;
   uint32_t pulseMs_;      // the predicted time of the last beat given on the pulse
   bool pulseHeld_;        // whether that beat's phase still holds
+  int heldBeats_;         // beats given since the phase last changed
   uint32_t anchorMs_;     // a beat of the pulse, as the comb last placed it
   uint32_t choiceCells_;  // cells closed at the last choice of tempo and phase  // running mean of
                           // the frames' spacing, in whole cells
