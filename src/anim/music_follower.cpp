@@ -14,7 +14,7 @@ constexpr float kFullScaleRms = 89.8f;
 constexpr int kBandEdges[MusicFollower::kBands + 1] = {1, 3, 5, 9, 17, 33, 65, 129, 257, 576};
 // Rises in the bass count more: the kick drum marks the beat more often
 // than the hi-hat does.
-constexpr float kBandWeights[MusicFollower::kBands] = {2.0f, 2.0f, 1.5f, 1.0f, 1.0f,
+constexpr float kBandWeights[MusicFollower::kBands] = {3.0f, 3.0f, 2.0f, 1.0f, 1.0f,
                                                        1.0f, 1.0f, 1.0f, 1.0f};
 
 // The onset statistics' memory, and the onset grid's (its autocorrelation
@@ -25,7 +25,7 @@ constexpr float kGridMemoryMs = 4000.0f;
 // whose bands barely moved (quantisation flicker, a steady sound) from
 // counting however calm the music was before it.
 constexpr float kOnsetMargin = 0.5f;       // an onset near a predicted beat
-constexpr float kStrongMargin = 3.0f;      // a strong onset, without a pulse
+constexpr float kStrongMargin = 4.5f;      // a strong onset, without a pulse
 constexpr float kStrongDeviations = 4.0f;  // ... and this many deviations up
 constexpr float kOnsetDeviations = 2.0f;
 constexpr float kClipDeviations = 2.0f;  // outliers count this far in the statistics
