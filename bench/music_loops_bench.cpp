@@ -2,7 +2,8 @@
 // looped to 30 seconds and fed natively through the host's own audio feed,
 // as vishost sends it: per loop the beats found a minute, precision, recall
 // and F at +-70 ms against the loop's beat grid (its length over its beats),
-// the mean offset of the beats found, and beside them aubio's own beat
+// the mean offset of the beats found (late is positive), the beats given in
+// three seconds of silence after the loop stops, and beside them aubio's own beat
 // tracker (aubio-tools) scored on the same grid. The same again with the
 // spectrum in linear amplitude x 5, as another host scales it, and with the
 // earlier rule (hits of the bass) for comparison; then the cost per frame.
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ constexpr char kSamples[] = "/usr/share/sonic-pi/samples";
 constexpr double kSeconds = 30.0;
 constexpr double kSkipMs = 2000.0;
 constexpr double kToleranceMs = 70.0;
+// After the loop, this long of digital silence: no beat belongs in it
+// (the first tenth of a second may still hold the last hit's frame).
+constexpr double kSilenceMs = 3000.0;
 
 struct Loop {
   const char* name;
@@ -37,6 +42,7 @@ const Loop kLoops[] = {{"amen", 4},      {"breakbeat", 4}, {"industrial", 2}, {"
 
 struct Score {
   double perMinute = 0, precision = 0, recall = 0, f = 0, offset = 0;
+  int inSilence = 0;
 };
 
 // Beats (ms) scored against the grid from kSkipMs to the end: each grid
@@ -46,8 +52,14 @@ Score ScoreBeats(const std::vector<double>& beats, double periodMs) {
   for (double t = 0; t <= kSeconds * 1000.0; t += periodMs)
     if (t >= kSkipMs) grid.push_back(t);
   std::vector<double> found;
-  for (double b : beats)
-    if (b >= kSkipMs - kToleranceMs / 2) found.push_back(b);
+  int inSilence = 0;
+  for (double b : beats) {
+    if (b >= kSeconds * 1000.0 + 100.0) {
+      ++inSilence;
+    } else if (b >= kSkipMs - kToleranceMs / 2 && b < kSeconds * 1000.0 + kToleranceMs) {
+      found.push_back(b);
+    }
+  }
   std::vector<bool> used(grid.size(), false);
   int matched = 0;
   double offsets = 0;
@@ -69,6 +81,7 @@ Score ScoreBeats(const std::vector<double>& beats, double periodMs) {
   s.recall = grid.empty() ? 0 : static_cast<double>(matched) / grid.size();
   s.f = s.precision + s.recall > 0 ? 2 * s.precision * s.recall / (s.precision + s.recall) : 0;
   s.offset = matched ? offsets / matched : 0;
+  s.inSilence = inSilence;
   return s;
 }
 
@@ -76,7 +89,7 @@ Score ScoreBeats(const std::vector<double>& beats, double periodMs) {
 std::vector<double> FrameTimes() {
   std::vector<double> times;
   uint32_t noise = 17;
-  for (double t = 0; t < kSeconds * 1000.0; t += 25.0) {
+  for (double t = 0; t < kSeconds * 1000.0 + kSilenceMs; t += 25.0) {
     noise = noise * 1664525u + 1013904223u;
     times.push_back(t + (noise >> 24) % 4);
   }
@@ -95,6 +108,10 @@ Fed FeedClip(const vishost::AudioClip& clip, float linearGain) {
   unsigned char spectrum[2][vishost::kVisSamples], waveform[2][vishost::kVisSamples];
   for (double t : FrameTimes()) {
     feed.Fill(clip, t, spectrum, waveform);
+    if (t >= kSeconds * 1000.0) {
+      std::memset(spectrum, 0, sizeof spectrum);
+      std::memset(waveform, 0, sizeof waveform);
+    }
     fed.bytes.insert(fed.bytes.end(), &spectrum[0][0], &spectrum[0][0] + sizeof spectrum);
     fed.bytes.insert(fed.bytes.end(), &waveform[0][0], &waveform[0][0] + sizeof waveform);
     fed.ms.push_back(static_cast<uint32_t>(t));
@@ -111,9 +128,6 @@ std::vector<double> Follow(const Fed& fed, kelvara::MusicFollower::BeatRule rule
     const unsigned char* frame = fed.bytes.data() + i * kFrameBytes;
     follower.Feed(frame, frame + kFrameBytes / 2, fed.ms[i]);
     if (follower.Beat()) beats.push_back(fed.ms[i]);
-    if (std::getenv("TRACE") && i % 200 == 0 && rule == kelvara::MusicFollower::BeatRule::kPulse)
-      std::printf("  t=%u tempo=%.1f p=%.0f c=%.2f\n", fed.ms[i], follower.Tempo(),
-                  follower.PeriodMs(), follower.PulseConfidence());
   }
   return beats;
 }
@@ -178,18 +192,10 @@ int main() {
       const Fed fed = FeedClip(clip, table.linearGain);
       const std::vector<double> found = Follow(fed, table.rule);
       const Score s = ScoreBeats(found, periodMs);
-      if (std::getenv("DIAG") && &table == tables) {
-        std::printf("%s:", loop.name);
-        for (double b : found) {
-          double ph = std::fmod(b, periodMs) / periodMs;
-          std::printf(" %.0f:%.2f", b / 100, ph);
-        }
-        std::printf("\n");
-      }
       char row[160];
-      std::snprintf(row, sizeof row, "%-11s %5.1f | %6.1f %5.2f %5.2f %5.2f %+6.1f | %5.2f",
+      std::snprintf(row, sizeof row, "%-11s %5.1f | %6.1f %5.2f %5.2f %5.2f %+6.1f %7d | %5.2f",
                     loop.name, 60000.0 / periodMs, s.perMinute, s.precision, s.recall, s.f,
-                    s.offset, aubio.f);
+                    s.offset, s.inSilence, aubio.f);
       rows[&table - tables].push_back(row);
       table.sumF += s.f;
       table.sumOffset += s.offset;
@@ -201,11 +207,12 @@ int main() {
   for (int i = 0; i < 4; ++i) {
     std::printf("\n%s: F at +-%.0f ms against the loop's grid, first %.0f s left out\n",
                 tables[i].title, kToleranceMs, kSkipMs / 1000.0);
-    std::printf("%-11s %5s | %6s %5s %5s %5s %6s | %5s\n", "loop", "BPM", "found", "prec", "rec",
-                "F", "offset", "aubio");
+    std::printf("%-11s %5s | %6s %5s %5s %5s %6s %7s | %5s\n", "loop", "BPM", "found", "prec",
+                "rec", "F", "offset", "silence", "aubio");
     for (const std::string& row : rows[i]) std::printf("%s\n", row.c_str());
-    std::printf("%-11s %5s | %6s %5s %5s %5.2f %+6.1f | %5.2f\n", "mean", "", "", "", "",
-                tables[i].sumF / loops, tables[i].sumOffset / loops, tables[i].sumAubio / loops);
+    std::printf("%-11s %5s | %6s %5s %5s %5.2f %+6.1f %7s | %5.2f\n", "mean", "", "", "", "",
+                tables[i].sumF / loops, tables[i].sumOffset / loops, "",
+                tables[i].sumAubio / loops);
   }
 
   // Cost per frame: every loop's frames, replayed a few times; the fastest
