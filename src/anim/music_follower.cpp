@@ -30,7 +30,8 @@ constexpr float kStrongDeviations = 4.0f;  // ... and this many deviations up
 constexpr float kOnsetDeviations = 2.0f;
 constexpr float kClipDeviations = 2.0f;  // outliers count this far in the statistics
 constexpr float kCellUnit = 0.1f;        // the deviation's floor for grid values
-// The pulse holds while the onsets' autocorrelation at the period (0..1)
+// The pulse holds while the period's score without the tempo weighting
+// (its mean normalised autocorrelation over the range's mean, up to 1)
 // stays above kLockOff, after rising above kLockOn; and only after two
 // seconds of grid.
 constexpr float kLockOn = 0.25f;
@@ -74,7 +75,7 @@ float Follow(uint32_t dt, float tau) {
 
 constexpr double kPriorOctaves = 1.0;
 // The tempo prior: a log-normal bump around 130 beats a minute (46 cells),
-// an octave and a bit wide, for each lag.
+// an octave wide, for each lag.
 struct TempoPrior {
   float weight[MusicFollower::kLongestLag + 1];
   TempoPrior() {

@@ -11,26 +11,32 @@
 //   - Onset strength: the spectrum is summed into nine bands an octave or
 //     so wide; each band's log level is compared with the same band of the
 //     frame about a frame's audio earlier (at least kFluxReachMs back), and
-//     the rises are added up. Being a sum of log ratios it does not depend
-//     on the host's scale for the bytes or on how loud the music is. It is
-//     then measured against its own running mean and deviation (a few
-//     seconds), so dense music and sparse music alike give onsets that
-//     stand out by the same measure.
-//   - Tempo: the rectified onset strength is laid on a grid of kCellMs
-//     cells (the frames' own times, however irregular) and its running
-//     autocorrelation over the last several seconds gives the period, 60 to
-//     200 beats a minute, weighted towards a moderate tempo and towards the
-//     period whose double also repeats, so the octave is a sensible one.
-//   - Phase: a comb of the last few periods laid over the onset grid finds
-//     where the beats fall; the next beat is predicted from it.
-//   - A beat is given on the pulse: on the frame where an onset comes close
-//     before the predicted time, or else on the first frame at or after the
-//     predicted time, so a soft hit, or a frame that comes late, still
-//     gives the beat. A loud hit between the beats gives none.
+//     the rises are added up, the bass's counting most. Being a sum of log
+//     ratios it does not depend on the host's scale for the bytes or on how
+//     loud the music is. It is then measured against its own running mean
+//     and deviation (a few seconds), so dense music and sparse music alike
+//     give onsets that stand out by the same measure.
+//   - Tempo: the onsets' excess over their mean, normalised, is laid on a
+//     grid of kCellMs cells (each frame's value covering the cells since
+//     the frame before, however irregular the frames), and its running
+//     autocorrelation over the last seconds scores each period from 60 to
+//     200 beats a minute by how well the beat, the half bar (twice the
+//     period) and the bar (four times) repeat, against the mean over the
+//     tempo range, weighted towards about 130 beats a minute. A period held
+//     gives way only to a clearly better one.
+//   - Phase: a comb of the last ten periods laid over the grid finds where
+//     the beats fall; a phase that has held for some beats gives way only
+//     to a clearly stronger one. The next beat is predicted from it.
+//   - A beat is given on the pulse: on the frame of an onset within a
+//     quarter period (at most kSnapMs) of the predicted time, or else on the
+//     first frame after the predicted time, so a soft hit, or a frame that
+//     comes late, still gives the beat. A loud hit between the beats gives
+//     none. Predicted beats come only while onsets keep coming (a fair
+//     share of the beats' own, within most of a period), so the beats stop
+//     with the music.
 //   - Without a steady pulse (too little repetition in the onsets, or none
-//     yet) only strong onsets give beats, at least kRefractoryMs apart; the
-//     pulse gives beats only while onsets keep coming, so silence, hiss, a
-//     steady tone or a fade give none.
+//     yet) only strong onsets give beats, at least kRefractoryMs apart;
+//     silence, hiss, a steady tone, a swell or a fade give none.
 //
 // Hits (the earlier rule) takes bass hits: the low band's energy (the mean
 // magnitude of spectrum bins 1 to 8 of both channels, about 40 to 340 Hz at
