@@ -10,7 +10,10 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev clang-format googletest
   libbenchmark-dev libstb-dev libgif-dev libkissfft-dev vorbis-tools g++-mingw-w64-i686 mingw-w64-i686-dev mingw-w64-tools
   binutils-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-utils
   libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386 imagemagick python3 python3-pefile
-  python3-pytest zip)
+  python3-pytest zip
+  # Real drum loops, their decoder and a reference beat tracker: the music
+  # benchmark and the end-to-end run on a real loop.
+  sonic-pi-samples sox aubio-tools)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -40,7 +40,9 @@ void AudioFeed::Fill(const AudioClip& clip, double ms, unsigned char spectrum[2]
     fft_->transform.transform(in_.data(), out_.data());
     for (int bin = 0; bin < kVisSamples; ++bin) {
       const float amplitude = std::abs(out_[bin]) * scale;
-      const float value = 255.0f * std::sqrt(amplitude > 1.0f ? 1.0f : amplitude);
+      float value = linearGain_ > 0.0f ? 255.0f * linearGain_ * amplitude
+                                       : 255.0f * std::sqrt(amplitude > 1.0f ? 1.0f : amplitude);
+      if (value > 255.0f) value = 255.0f;
       spectrum[channel][bin] = static_cast<unsigned char>(std::lround(value));
     }
   }

@@ -38,8 +38,11 @@ void AnimationSet::SetUpMusic() {
   bool wanted = beatLayer != kBeatLayerOff;
   for (uint32_t i = 0; i < animations->Count(); ++i)
     wanted = wanted || animations->At(i)->music.Active();
+  // The rule alone asks for nothing: it only says how beats are found.
+  ReadMusicSetting(kSettingsPath, kSetMusicKeys[kBeatRule], &value);
+  const auto rule = static_cast<MusicFollower::BeatRule>(static_cast<int32_t>(value));
   delete follower;
-  follower = wanted ? new MusicFollower() : nullptr;
+  follower = wanted ? new MusicFollower(rule) : nullptr;
 }
 
 int AnimationSet::LoadWith(AnimationLoader& loader) {

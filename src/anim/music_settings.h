@@ -34,8 +34,11 @@ inline constexpr MusicSettingKey kSetMusicKeys[] = {
     // 0: only the random roll changes the main layer; 1: a strong beat
     // changes it too; 2: only strong beats change it.
     {"BeatLayer", 0.0f, 0.0f, 2.0f, true, "(0 off, 1 beside the roll, 2 instead of it)"},
+    // What a beat is: 0 the music's pulse, found by a beat tracker; 1 every
+    // sudden rise of the bass, the rule before the tracker.
+    {"BeatRule", 0.0f, 0.0f, 1.0f, true, "(0 the pulse, 1 bass hits)"},
 };
-enum SetMusicSetting { kBeatLayer, kSetMusicSettingCount };
+enum SetMusicSetting { kBeatLayer, kBeatRule, kSetMusicSettingCount };
 
 static_assert(sizeof(kAnimationMusicKeys) / sizeof(kAnimationMusicKeys[0]) ==
               kAnimationMusicSettingCount);

@@ -252,6 +252,7 @@ TEST_F(MusicSet, BeatsStepEveryFollowingAnimationAndStrongBeatsChangeTheLayer) {
         Load(ini, mode ? "[Music]\r\nBeatLayer=" + std::to_string(mode) + "\r\n" : "");
     ASSERT_TRUE(set->FollowsMusic());
     EXPECT_EQ(set->beatLayer, mode);
+    EXPECT_EQ(set->follower->Rule(), MusicFollower::BeatRule::kPulse);
     HostAudio audio;
     set->SetAudio(audio.spectrum, audio.waveform);
     SteeredClock clock(1000);
@@ -293,6 +294,25 @@ TEST_F(MusicSet, BeatsStepEveryFollowingAnimationAndStrongBeatsChangeTheLayer) {
     } else {
       EXPECT_EQ(layerChanges, 200);
     }
+  }
+}
+
+TEST_F(MusicSet, TheBeatRuleChoosesHowBeatsAreFoundAndAloneAsksForNoMusic) {
+  const std::string stepping = "[FPS]\r\nNormal=0.01\r\n[Music]\r\nBeatStep=1\r\n";
+  // The rule alone does not make the set read the audio.
+  EXPECT_FALSE(Load("[FPS]\r\nNormal=5\r\n", "[Music]\r\nBeatRule=1\r\n")->FollowsMusic());
+  struct Case {
+    const char* setIni;
+    MusicFollower::BeatRule rule;
+  } cases[] = {{"", MusicFollower::BeatRule::kPulse},
+               {"[Music]\r\nBeatRule=0\r\n", MusicFollower::BeatRule::kPulse},
+               {"[Music]\r\nBeatRule=1\r\n", MusicFollower::BeatRule::kHits},
+               {"[Music]\r\nBeatRule=2\r\n", MusicFollower::BeatRule::kPulse}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setIni);
+    std::unique_ptr<AnimationSet> set = Load(stepping, c.setIni);
+    ASSERT_TRUE(set->FollowsMusic());
+    EXPECT_EQ(set->follower->Rule(), c.rule);
   }
 }
 

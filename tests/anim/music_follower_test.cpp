@@ -68,9 +68,12 @@ struct Detection {
   std::vector<uint32_t> beats;  // frame times of the detected beats
 };
 
+using Rule = MusicFollower::BeatRule;
+
 template <typename LowLevel>
-Detection Detect(const std::vector<uint32_t>& times, LowLevel low, float jitter, float rest) {
-  MusicFollower follower;
+Detection Detect(const std::vector<uint32_t>& times, LowLevel low, float jitter, float rest,
+                 Rule rule) {
+  MusicFollower follower(rule);
   Noise noise;
   AudioFrame frame;
   Detection result;
@@ -85,18 +88,22 @@ Detection Detect(const std::vector<uint32_t>& times, LowLevel low, float jitter,
 
 TEST(MusicFollowerBeats, FindsEveryBeatOfAMetronomeWithinOneFrameAndNothingElse) {
   const std::vector<uint32_t> times = FrameTimes(0, 30000);
-  for (double bpm : {90.0, 120.0, 174.0}) {
-    for (float background : {0.0f, 40.0f}) {
-      SCOPED_TRACE(::testing::Message() << bpm << " BPM over a background of " << background);
-      std::vector<double> kicks;
-      for (double t = 310.0; t < 29000.0; t += 60000.0 / bpm) kicks.push_back(t);
-      Detection found = Detect(
-          times, [&](uint32_t t) { return background + KickLevel(kicks, t); }, 20.0f, 10.0f);
-      ASSERT_EQ(found.beats.size(), kicks.size());
-      for (size_t i = 0; i < kicks.size(); ++i) {
-        // The first frame at or after the kick, or the one after it.
-        EXPECT_GE(found.beats[i], kicks[i]) << "beat " << i;
-        EXPECT_LE(found.beats[i], kicks[i] + 2 * 25 + 4) << "beat " << i;
+  for (Rule rule : {Rule::kPulse, Rule::kHits}) {
+    for (double bpm : {90.0, 120.0, 174.0}) {
+      for (float background : {0.0f, 40.0f}) {
+        SCOPED_TRACE(::testing::Message() << bpm << " BPM over a background of " << background
+                                          << ", rule " << static_cast<int>(rule));
+        std::vector<double> kicks;
+        for (double t = 310.0; t < 29000.0; t += 60000.0 / bpm) kicks.push_back(t);
+        Detection found = Detect(
+            times, [&](uint32_t t) { return background + KickLevel(kicks, t); }, 20.0f, 10.0f,
+            rule);
+        ASSERT_EQ(found.beats.size(), kicks.size());
+        for (size_t i = 0; i < kicks.size(); ++i) {
+          // The first frame at or after the kick, or the one after it.
+          EXPECT_GE(found.beats[i], kicks[i]) << "beat " << i;
+          EXPECT_LE(found.beats[i], kicks[i] + 2 * 25 + 4) << "beat " << i;
+        }
       }
     }
   }
@@ -122,26 +129,33 @@ TEST(MusicFollowerBeats, SilenceNoiseAndSwellsGiveNone) {
                                : t < 5000 ? (t - 3000) * 0.1f
                                           : 200.0f; }, 5.0f},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Detect(times, c.low, c.jitter, 5.0f).beats.size(), 0u);
+  for (Rule rule : {Rule::kPulse, Rule::kHits}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", rule " << static_cast<int>(rule));
+      EXPECT_EQ(Detect(times, c.low, c.jitter, 5.0f, rule).beats.size(), 0u);
+    }
   }
 }
 
 TEST(MusicFollowerBeats, ASuddenLevelChangeGivesAtMostOneBeat) {
   const std::vector<uint32_t> times = FrameTimes(0, 20000);
   // Quiet noise, then at 5 s a jump to loud noise that stays; at 12 s back.
-  Detection found = Detect(
-      times, [](uint32_t t) { return t >= 5000 && t < 12000 ? 160.0f : 15.0f; }, 30.0f, 5.0f);
-  ASSERT_LE(found.beats.size(), 1u);
-  if (!found.beats.empty()) {
-    EXPECT_GE(found.beats[0], 5000u);
-    EXPECT_LE(found.beats[0], 5000u + 25 + 4);
+  for (Rule rule : {Rule::kPulse, Rule::kHits}) {
+    SCOPED_TRACE(static_cast<int>(rule));
+    Detection found = Detect(
+        times, [](uint32_t t) { return t >= 5000 && t < 12000 ? 160.0f : 15.0f; }, 30.0f, 5.0f,
+        rule);
+    ASSERT_LE(found.beats.size(), 1u);
+    if (!found.beats.empty()) {
+      EXPECT_GE(found.beats[0], 5000u);
+      EXPECT_LE(found.beats[0], 5000u + 25 + 4);
+    }
   }
 }
 
+// The hits rule's own thresholds.
 TEST(MusicFollowerBeats, OneKickIsOneBeatAndStrongBeatsStandOut) {
-  MusicFollower follower;
+  MusicFollower follower(Rule::kHits);
   AudioFrame frame;
   Noise noise;
   // A kick whose energy lasts four frames, each louder than the one before
@@ -183,21 +197,25 @@ TEST(MusicFollowerBeats, OneKickIsOneBeatAndStrongBeatsStandOut) {
 }
 
 TEST(MusicFollowerBeats, AClockThatStandsStillOrStepsBackNeitherBreaksNorRepeatsBeats) {
-  MusicFollower follower;
-  AudioFrame frame;
-  Noise noise;
-  FillSpectrum(&frame, 10.0f, 0.0f, 0.0f, &noise);
-  follower.Feed(frame.spectrum, frame.waveform, 1000);
-  FillSpectrum(&frame, 200.0f, 0.0f, 0.0f, &noise);
-  follower.Feed(frame.spectrum, frame.waveform, 1025);
-  EXPECT_TRUE(follower.Beat());
-  // Same time, and then earlier: within the refractory time either way.
-  FillSpectrum(&frame, 10.0f, 0.0f, 0.0f, &noise);
-  follower.Feed(frame.spectrum, frame.waveform, 1025);
-  FillSpectrum(&frame, 250.0f, 0.0f, 0.0f, &noise);
-  follower.Feed(frame.spectrum, frame.waveform, 900);
-  EXPECT_FALSE(follower.Beat());
-  EXPECT_TRUE(std::isfinite(follower.AverageEnergy()));
+  for (Rule rule : {Rule::kPulse, Rule::kHits}) {
+    SCOPED_TRACE(static_cast<int>(rule));
+    MusicFollower follower(rule);
+    AudioFrame frame;
+    Noise noise;
+    FillSpectrum(&frame, 10.0f, 0.0f, 0.0f, &noise);
+    follower.Feed(frame.spectrum, frame.waveform, 1000);
+    FillSpectrum(&frame, 200.0f, 0.0f, 0.0f, &noise);
+    follower.Feed(frame.spectrum, frame.waveform, 1025);
+    EXPECT_TRUE(follower.Beat());
+    // Same time, and then earlier: within the refractory time either way.
+    FillSpectrum(&frame, 10.0f, 0.0f, 0.0f, &noise);
+    follower.Feed(frame.spectrum, frame.waveform, 1025);
+    FillSpectrum(&frame, 250.0f, 0.0f, 0.0f, &noise);
+    follower.Feed(frame.spectrum, frame.waveform, 900);
+    EXPECT_FALSE(follower.Beat());
+    EXPECT_TRUE(std::isfinite(follower.AverageEnergy()));
+    EXPECT_TRUE(std::isfinite(follower.Onset()));
+  }
 }
 
 // Waveform of a sine at `amplitude` (0..127) on both channels.
@@ -234,20 +252,24 @@ TEST(MusicFollowerLevel, RisesAtOnceFallsSmoothlyAndIsClamped) {
 }
 
 TEST(MusicFollowerCost, FeedAllocatesNothingAndRepeatsItself) {
-  AudioFrame frame;
-  Noise noise;
-  MusicFollower first, second;
-  testing::AllocationWatch watch;
-  for (uint32_t t = 0; t < 20000; t += 25) {
-    FillSpectrum(&frame, (t / 25) % 20 == 10 ? 200.0f : 20.0f, 30.0f, 5.0f, &noise);
-    for (int i = 0; i < 2 * kRow; ++i) frame.waveform[i] = static_cast<uint8_t>(noise.Next() * 255);
-    first.Feed(frame.spectrum, frame.waveform, t);
-    second.Feed(frame.spectrum, frame.waveform, t);
-    ASSERT_EQ(first.Beat(), second.Beat());
-    ASSERT_EQ(first.Level(), second.Level());
+  for (Rule rule : {Rule::kPulse, Rule::kHits}) {
+    SCOPED_TRACE(static_cast<int>(rule));
+    AudioFrame frame;
+    Noise noise;
+    MusicFollower first(rule), second(rule);
+    testing::AllocationWatch watch;
+    for (uint32_t t = 0; t < 20000; t += 25) {
+      FillSpectrum(&frame, (t / 25) % 20 == 10 ? 200.0f : 20.0f, 30.0f, 5.0f, &noise);
+      for (int i = 0; i < 2 * kRow; ++i)
+        frame.waveform[i] = static_cast<uint8_t>(noise.Next() * 255);
+      first.Feed(frame.spectrum, frame.waveform, t);
+      second.Feed(frame.spectrum, frame.waveform, t);
+      ASSERT_EQ(first.Beat(), second.Beat());
+      ASSERT_EQ(first.Level(), second.Level());
+    }
+    EXPECT_EQ(watch.count(), 0);
+    EXPECT_EQ(first.BeatCount(), 20000u / 500u);
   }
-  EXPECT_EQ(watch.count(), 0);
-  EXPECT_EQ(first.BeatCount(), 20000u / 500u);
 }
 
 }  // namespace

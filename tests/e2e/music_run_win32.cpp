@@ -1,11 +1,13 @@
 // The real plug-in following the host's music: with a kick drum at 120 BPM
 // and animations of solid-colour frames that only beats step, the colour
-// at the centre of the window changes with the kicks and at no other time.
+// at the centre of the window changes with the kicks and at no other time;
+// with a real drum loop, the changes land on the loop's beat grid.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -110,6 +112,84 @@ TEST(MusicRun, ColourChangesLineUpWithTheBeats) {
   }
   EXPECT_GE(changes.size(), kicks.size());
   EXPECT_LE(changes.size(), kicks.size() + 2);
+}
+
+// A real drum loop (sonic-pi-samples' amen break, four beats a pass, looped
+// by the build into a WAV file of a few seconds) through --audio: once the
+// pulse is found, the colour changes on the loop's beats, not on its other
+// hits.
+TEST(MusicRun, ColourChangesLandOnTheGridOfARealLoop) {
+#ifndef KELVARA_REAL_LOOP_WAV
+  GTEST_SKIP() << "the build found no drum loop (install sonic-pi-samples and sox, then "
+                  "configure again)";
+#else
+  TempFolder work;
+  const std::string plugins = work.path() + "\\Plugins";
+  CreateDirectoryA(plugins.c_str(), nullptr);
+  CreateDirectoryA((plugins + "\\Kelvara").c_str(), nullptr);
+  const std::string plugin = plugins + "\\zar_ovededa.dll";
+  ASSERT_TRUE(CopyFileA(Backslashed(KELVARA_PLUGIN_DLL).c_str(), plugin.c_str(), FALSE));
+  work.Write("Plugins/Kelvara/settings.ini",
+             "[Animations]\r\nanim1=beat\r\nanim2=beat\r\nanim3=beat\r\nanim4=dark\r\n");
+  work.Write("Plugins/Kelvara/animations/beat/beat1.bmp", SolidFrame(255, 0, 0));
+  work.Write("Plugins/Kelvara/animations/beat/beat2.bmp", SolidFrame(0, 255, 0));
+  work.Write("Plugins/Kelvara/animations/beat/beat.ini",
+             "[FPS]\r\nLow=0.01\r\nNormal=0.01\r\nHigh=0.01\r\nChangeMinTime=1000\r\n"
+             "ChangeMaxTime=1000\r\n[Animate]\r\nForwardChance=50\r\nBackwardChance=51\r\n"
+             "ChangeMinTime=1000\r\nChangeMaxTime=1000\r\n[Music]\r\nBeatStep=1\r\n");
+  work.Write("Plugins/Kelvara/animations/dark/dark1.bmp", SolidFrame(0, 0, 0));
+
+  // The loop's length, from the file itself, makes the grid.
+  vishost::AudioClip clip;
+  std::string error;
+  ASSERT_TRUE(LoadAudioFile(KELVARA_REAL_LOOP_WAV, &clip, &error)) << error;
+  const double passMs = 1000.0 * clip.Frames() / clip.sampleRate / KELVARA_REAL_LOOP_PASSES;
+  const double beatMs = passMs / KELVARA_REAL_LOOP_BEATS;
+
+  const int kFrames = 260;  // six and a half seconds
+  HostRun run = RunHost({"--audio", Backslashed(KELVARA_REAL_LOOP_WAV), "--mute", "--trace-pixels",
+                         "--answer", "no", "--frames", std::to_string(kFrames), plugin},
+                        work.path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<Pixel> pixels;
+  for (const LogEvent& event : run.events) {
+    if (event.event != "pixel") continue;
+    pixels.push_back({std::atoi(event.fields.at("frame").c_str()),
+                      std::strtod(event.fields.at("audio-ms").c_str(), nullptr),
+                      static_cast<long>(std::strtoul(event.fields.at("rgb").c_str(), nullptr, 0))});
+  }
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kFrames));
+
+  // Colour changes from three seconds on, when the pulse has had time to
+  // show itself.
+  const double fromMs = 3000.0;
+  std::vector<double> changes;
+  for (size_t i = 1; i < pixels.size(); ++i) {
+    const long now = pixels[i].rgb, before = pixels[i - 1].rgb;
+    ASSERT_GE(now, 0) << "frame " << i;
+    const bool red = ((now >> 16) & 0xff) > ((now >> 8) & 0xff);
+    const bool redBefore = ((before >> 16) & 0xff) > ((before >> 8) & 0xff);
+    if (red != redBefore && pixels[i].audioMs >= fromMs) changes.push_back(pixels[i].audioMs);
+  }
+  // Within 70 ms of a beat of the grid (and one frame for a late swap).
+  const double tolerance = 70.0 + 25.0;
+  auto nearGrid = [&](double ms) {
+    const double beats = ms / beatMs;
+    return std::fabs(beats - std::round(beats)) * beatMs <= tolerance;
+  };
+  int onGrid = 0;
+  for (double change : changes) onGrid += nearGrid(change);
+  int gridBeats = 0, shown = 0;
+  for (double beat = std::ceil(fromMs / beatMs) * beatMs; beat < pixels.back().audioMs - 100;
+       beat += beatMs) {
+    ++gridBeats;
+    shown += std::any_of(changes.begin(), changes.end(),
+                         [&](double change) { return std::fabs(change - beat) <= tolerance; });
+  }
+  ASSERT_GT(gridBeats, 5);
+  EXPECT_GE(onGrid, static_cast<int>(changes.size() * 0.85)) << onGrid << " of " << changes.size();
+  EXPECT_GE(shown, static_cast<int>(gridBeats * 0.85)) << shown << " of " << gridBeats;
+#endif
 }
 
 // Without --mute the host tries the system's sound: it plays when there is

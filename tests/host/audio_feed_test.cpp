@@ -134,6 +134,19 @@ TEST(HostAudio, FeedsWaveformAndSpectrumBytesAsThePlayerDoes) {
     EXPECT_LT(spectrum[c][5], 10);
     EXPECT_LT(spectrum[c][100], 10);
   }
+  // Another player's scale: linear in the amplitude, here x 5 (half scale
+  // stops at 255; a tenth of half scale reads 255 * 5 * 0.05).
+  AudioFeed linear;
+  linear.SetLinearGain(5.0f);
+  unsigned char linearSpectrum[2][kVisSamples], linearWaveform[2][kVisSamples];
+  linear.Fill(clip, 500.0, linearSpectrum, linearWaveform);
+  EXPECT_EQ(linearSpectrum[0][26], 255);
+  EXPECT_EQ(std::memcmp(linearWaveform, waveform, sizeof waveform), 0);
+  AudioClip quiet = clip;
+  for (int16_t& sample : quiet.samples) sample = static_cast<int16_t>(sample / 10);
+  linear.Fill(quiet, 500.0, linearSpectrum, linearWaveform);
+  EXPECT_NEAR(linearSpectrum[0][26], 255 * 5 * 0.05, 12);
+  EXPECT_LT(linearSpectrum[0][100], 3);
   // After the end of a file: silence.
   feed.Fill(clip, 2000.0, spectrum, waveform);
   for (int c = 0; c < 2; ++c)

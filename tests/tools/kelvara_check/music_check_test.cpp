@@ -54,6 +54,35 @@ TEST(MusicCheck, ReportsEveryMusicKeyAndWarnsAboutBadValues) {
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 }
 
+TEST(MusicCheck, ReportsTheBeatRuleAndWarnsAboutABadOne) {
+  for (const char* value : {"1", "2", "0.5"}) {
+    SCOPED_TRACE(value);
+    TempFolder folder;
+    folder.Write("settings.ini", std::string("[Animations]\nanim1=a\nanim2=a\nanim3=a\nanim4=a\n"
+                                             "[Music]\nBeatRule=") +
+                                     value + "\n");
+    folder.Write("animations/a/a1.bmp", PatternBitmap(8, 8, 24));
+    const FolderCheck check = CheckDataFolder(folder.path());
+    const std::string report = FormatFolderCheck(check);
+    if (std::string(value) == "1") {
+      EXPECT_TRUE(MusicWarnings(check).empty());
+      EXPECT_NE(report.find("    [Music] BeatRule = 1 (0 the pulse, 1 bass hits) (file: \"1\")\n"),
+                std::string::npos)
+          << report;
+    } else {
+      EXPECT_EQ(
+          MusicWarnings(check),
+          (std::vector<std::string>{std::string("settings.ini: [Music] BeatRule = \"") + value +
+                                    "\" is not a whole number from 0 to 1; the plug-in "
+                                    "uses the default 0"}));
+      EXPECT_NE(report.find("    [Music] BeatRule = 0 (0 the pulse, 1 bass hits) (default; the "
+                            "file's \""),
+                std::string::npos)
+          << report;
+    }
+  }
+}
+
 TEST(MusicCheck, AFolderWithoutMusicKeysGetsNoMusicWarning) {
   TempFolder folder;
   folder.Write("settings.ini", "[Animations]\nanim1=a\nanim2=a\nanim3=a\nanim4=a\n");
@@ -62,6 +91,9 @@ TEST(MusicCheck, AFolderWithoutMusicKeysGetsNoMusicWarning) {
   EXPECT_TRUE(MusicWarnings(check).empty());
   EXPECT_NE(FormatFolderCheck(check).find("[Music] BeatLayer = 0 (0 off, 1 beside the roll, 2 "
                                           "instead of it) (default)"),
+            std::string::npos);
+  EXPECT_NE(FormatFolderCheck(check).find("[Music] BeatRule = 0 (0 the pulse, 1 bass hits) "
+                                          "(default)"),
             std::string::npos);
 }
 
