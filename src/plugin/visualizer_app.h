@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace kelvara {
 
 class AnimationSet;
@@ -44,7 +46,9 @@ class VisualizerApp {
   // already told the user).
   int Start();
   // Serves up to kMaxMessagesPerFrame waiting messages of the calling
-  // thread, then draws and presents one frame. Never waits.
+  // thread, then draws and presents one frame. Never waits. Any thread may
+  // call it: the GL context is bound to the caller for the frame (and stays
+  // on the window's own thread, the player's case, from frame to frame).
   void Frame();
   // Releases the rendering window's system resources.
   void Stop();
@@ -53,6 +57,14 @@ class VisualizerApp {
   RenderWindow* renderWindow;
   HINSTANCE instance;
   HWND parentWindow;
+
+ private:
+  // The random generator keeps its state per thread. A host that calls
+  // Render from a new thread for every track would otherwise restart the
+  // sequence from the same unseeded state each time: the state follows the
+  // frames from thread to thread instead.
+  DWORD frameThread_ = 0;
+  uint32_t randomWord_ = 0;
 };
 
 }  // namespace kelvara
