@@ -334,11 +334,18 @@ bool RenderWindow::AskWindowThreadToRelease() {
 }
 
 void RenderWindow::ResizeWithContext(unsigned clientWidth, unsigned clientHeight) {
+  // The window's thread never waits here for a frame drawn on another
+  // thread: the next frame makes the resize instead.
+  if (!TryEnterCriticalSection(&contextLock_)) {
+    InterlockedExchange(&resizePending_, 1);
+    return;
+  }
   if (BeginContextUse())
     Resize(clientWidth, clientHeight);
   else
     InterlockedExchange(&resizePending_, 1);
   EndContextUse();
+  LeaveCriticalSection(&contextLock_);
 }
 
 void RenderWindow::ResizeToClient() {
