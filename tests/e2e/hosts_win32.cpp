@@ -59,17 +59,19 @@ size_t Colours(const BgrImage& image) {
 struct Mode {
   const char* name;
   std::vector<std::string> args;
+  const char* frames;  // enough for three tracks of a second at 13 ms a call
 };
 
 // Every thread mode, each at a pace other hosts use: the player's own; one
 // playback thread calling at the rate of 576-sample blocks; a new thread for
 // every track, starting with a burst.
 const Mode kModes[] = {
-    {"same", {"--render-thread", "same"}},
-    {"other", {"--render-thread", "other", "--render-every", "13"}},
+    {"same", {"--render-thread", "same"}, "60"},
+    {"other", {"--render-thread", "other", "--render-every", "13"}, "120"},
     {"per-track",
      {"--render-thread", "per-track", "--track-seconds", "1", "--burst", "6", "--render-every",
-      "13"}},
+      "13"},
+     "240"},
 };
 
 class HostThreads : public ::testing::TestWithParam<Mode> {
@@ -86,8 +88,9 @@ TEST_P(HostThreads, FramesAreDrawnAndChangeAndQuitIsClean) {
   work_.Write("track01.wav", "not really a track");
   const std::string early = work_.path() + "\\early.bmp";
   const std::string late = work_.path() + "\\late.bmp";
-  HostRun run = Run({"--headless", "--config-first", "--no-format-at-init", "--relative-file",
-                     "track01.wav", "--frames", "60", "--capture-mid", early, "--capture", late});
+  HostRun run =
+      Run({"--headless", "--config-first", "--no-format-at-init", "--relative-file", "track01.wav",
+           "--frames", GetParam().frames, "--capture-mid", early, "--capture", late});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, kExitOk) << run.err;
   ASSERT_EQ(BoxesOf(run).size(), 2u) << "the configuration message and the question, nothing else";
@@ -97,16 +100,20 @@ TEST_P(HostThreads, FramesAreDrawnAndChangeAndQuitIsClean) {
   EXPECT_EQ(Field(run, "format-at-init", "rate"), "0");
   EXPECT_EQ(Field(run, "format-at-init", "channels"), "0");
   EXPECT_EQ(Field(run, "init", "result"), "0");
-  EXPECT_EQ(Field(run, "timing", "renders"), "60");
+  EXPECT_EQ(Field(run, "timing", "renders"), GetParam().frames);
   // The host's relative names resolve after Init as before it.
   EXPECT_EQ(Field(run, "directory", "kept"), "1");
   EXPECT_EQ(Field(run, "relative-file", "before-init"), "1");
   EXPECT_EQ(Field(run, "relative-file", "after-init"), "1");
   ExpectCleanQuit(run);
-  if (std::string(GetParam().name) == "same") {
-    EXPECT_EQ(Count(run, "render-thread"), 0);
+  const std::string mode = GetParam().name;
+  const int threads = Count(run, "render-thread");
+  if (mode == "same") {
+    EXPECT_EQ(threads, 0);
+  } else if (mode == "other") {
+    EXPECT_EQ(threads, 1) << "one playback thread for the run";
   } else {
-    EXPECT_GE(Count(run, "render-thread"), 1);
+    EXPECT_GE(threads, 2) << "a new thread for every track";
   }
 
   BgrImage first, second;
