@@ -45,10 +45,11 @@ class VisualizerApp {
   // 0 on failure (the last-error text says why, unless the window has
   // already told the user).
   int Start();
-  // Serves up to kMaxMessagesPerFrame waiting messages of the calling
-  // thread, then draws and presents one frame. Never waits. Any thread may
-  // call it: the GL context is bound to the caller for the frame (and stays
-  // on the window's own thread, the player's case, from frame to frame).
+  // Serves up to kMaxMessagesPerFrame waiting messages of the window's
+  // thread when called there, then draws and presents one frame. Never
+  // waits. Any thread may call it: the GL context is bound to the caller for
+  // the frame (and stays on the window's own thread, the player's case, from
+  // frame to frame); another thread's queue is left alone.
   void Frame();
   // Releases the rendering window's system resources.
   void Stop();

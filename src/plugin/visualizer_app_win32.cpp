@@ -86,9 +86,15 @@ int VisualizerApp::Start() {
 }
 
 void VisualizerApp::Frame() {
+  // The window's messages wait in the queue of the thread that made it. A
+  // host's own thread calling from elsewhere keeps its queue to itself: a
+  // quit message posted there is the host's, not ours to drop.
+  const bool windowThread = !renderWindow || renderWindow->WindowThread() == 0 ||
+                            renderWindow->WindowThread() == GetCurrentThreadId();
   MSG message;
   int dispatched = 0;
-  while (dispatched < kMaxMessagesPerFrame && PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+  while (windowThread && dispatched < kMaxMessagesPerFrame &&
+         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
     // A message is known to be waiting, so this does not block. It returns 0
     // for the quit request that Escape and the close box post: that is
     // taken off the queue and dropped, and the visualisation goes on until

@@ -58,6 +58,8 @@ class RenderWindow {
   void ReleaseContextOnThisThread();
   // The context of the live window, for a thread that ends holding it.
   static HGLRC LiveContext();
+  // The thread that made the window; its queue gets the window's messages.
+  DWORD WindowThread() const { return windowThread_; }
   // Restores the display mode and the cursor (full screen only), then
   // releases the GL context, the device context, the window and the class.
   // Reports each failed release and carries on. Safe to call twice. When the

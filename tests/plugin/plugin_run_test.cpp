@@ -311,12 +311,19 @@ TEST_F(PluginRun, RenderFromANewThreadEachTimeAndQuitOnTheInitThread) {
     SCOPED_TRACE(track);
     int results = 0;
     HGLRC left = reinterpret_cast<HGLRC>(1);
+    bool hostMessageKept = false;
     OnAnotherThread([&] {
+      // The playback thread's own queue is the host's: Render leaves it.
+      PostQuitMessage(7);
       for (int i = 0; i < 5; ++i) results += plugin_.Render();
       left = wglGetCurrentContext();
+      MSG message;
+      hostMessageKept =
+          PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && message.wParam == 7;
     });
     EXPECT_EQ(results, 0);
     EXPECT_EQ(left, nullptr) << "a playback thread keeps nothing bound";
+    EXPECT_TRUE(hostMessageKept);
   }
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
   plugin_.Quit();
