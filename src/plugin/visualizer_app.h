@@ -1,6 +1,7 @@
 // One run of the visualisation, from the host's Init to its Quit: owns the
 // rendering window and the animation set, and runs the start, per-frame and
-// stop sequences on the host's visualisation thread.
+// stop sequences: start and stop on the thread that calls Init and Quit,
+// frames on whichever thread the host calls Render from.
 #pragma once
 
 #include <windows.h>
