@@ -265,6 +265,60 @@ struct SeriesFigures {
   double upload = 0, chain = 0, level = 0;
 };
 
+// Runs `work` on a thread of its own while this thread, the window's,
+// serves its messages, as a host's window thread does while its playback
+// thread calls Render.
+template <typename Work>
+void OnAnotherThread(Work work) {
+  struct Call {
+    static DWORD WINAPI Main(void* param) {
+      (*static_cast<Work*>(param))();
+      return 0;
+    }
+  };
+  HANDLE thread = CreateThread(nullptr, 0, &Call::Main, &work, 0, nullptr);
+  if (!thread) return;
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+  CloseHandle(thread);
+}
+
+// Frames, and the context's binding alone, on the window's thread (the
+// player's case: bound once, then kept) and on another thread (bound and
+// let go at every frame).
+struct BindingFigures {
+  std::vector<double> sameFrames, otherFrames, sameBinding, otherBinding;
+};
+
+void MeasureBinding(VisualizerApp* app, int frames, BindingFigures* figures) {
+  RenderWindow* window = app->renderWindow;
+  auto bindings = [window](std::vector<double>* out, int count) {
+    for (int i = 0; i < count; ++i) {
+      const double start = NowMs();
+      window->NoteFrameThread();
+      window->BeginContextUse();
+      window->EndContextUse();
+      out->push_back(NowMs() - start);
+    }
+  };
+  for (int frame = 0; frame < frames; ++frame) {
+    const double start = NowMs();
+    app->Frame();
+    figures->sameFrames.push_back(NowMs() - start);
+  }
+  bindings(&figures->sameBinding, frames);
+  OnAnotherThread([&] {
+    for (int frame = 0; frame < frames; ++frame) {
+      const double start = NowMs();
+      app->Frame();
+      figures->otherFrames.push_back(NowMs() - start);
+    }
+    bindings(&figures->otherBinding, frames);
+  });
+}
+
 double CreateWindowMs(RenderWindow* window) {
   const double start = NowMs();
   if (!window->Create("Kelvara start-up benchmark", kWindowWidth, kWindowHeight, kWindowBits, 0))
@@ -441,6 +495,15 @@ int Run(const Options& options) {
     stopMs.push_back(NowMs() - start);
   }
 
+  // The context's binding: a fresh run whose frames come first from the
+  // window's thread, then from another.
+  BindingFigures binding;
+  {
+    VisualizerApp app(self, nullptr);
+    if (app.Start()) MeasureBinding(&app, options.frames, &binding);
+    app.Stop();
+  }
+
   const double whole = Best(startMs);
   const double removed = Best(splashRemove);
   const double settings = load - sum.decode - sum.upload;
@@ -474,6 +537,19 @@ int Run(const Options& options) {
       "p99 %.3f, p99/median %.2f\n",
       frameMs.size(), Median(frameMs), Percentile(frameMs, 0.99),
       Ratio(Percentile(frameMs, 0.99), Median(frameMs)));
+  if (!binding.sameFrames.empty()) {
+    const double same = Median(binding.sameFrames);
+    const double other = Median(binding.otherFrames);
+    std::printf(
+        "Render from the window's thread (context kept), %zu frames: median %.3f, p99 %.3f\n"
+        "Render from another thread (context bound and let go each frame): median %.3f, "
+        "p99 %.3f; other/same %.2f, difference %+.3f per frame\n"
+        "  binding alone (BeginContextUse + EndContextUse): window's thread median %.4f, "
+        "another thread median %.4f\n",
+        binding.sameFrames.size(), same, Percentile(binding.sameFrames, 0.99), other,
+        Percentile(binding.otherFrames, 0.99), Ratio(other, same), other - same,
+        Median(binding.sameBinding), Median(binding.otherBinding));
+  }
   SetMessageBoxForTesting(nullptr);
   return g_unexpectedBoxes ? 1 : 0;
 }

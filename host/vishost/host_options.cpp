@@ -35,7 +35,29 @@ bool ParseAnswer(const char* text, BoxAnswer* out) {
   return false;
 }
 
+bool ParseRenderThread(const char* text, RenderThread* out) {
+  for (RenderThread mode : {RenderThread::kSame, RenderThread::kOther, RenderThread::kPerTrack}) {
+    if (std::strcmp(text, RenderThreadName(mode)) == 0) {
+      *out = mode;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+const char* RenderThreadName(RenderThread mode) {
+  switch (mode) {
+    case RenderThread::kSame:
+      return "same";
+    case RenderThread::kOther:
+      return "other";
+    case RenderThread::kPerTrack:
+      return "per-track";
+  }
+  return "?";
+}
 
 const char* AnswerName(BoxAnswer answer) {
   switch (answer) {
@@ -114,6 +136,56 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
       options->tracePixels = true;
     } else if (std::strcmp(arg, "--config") == 0) {
       options->config = true;
+    } else if (std::strcmp(arg, "--render-thread") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      if (!ParseRenderThread(text, &options->renderThread)) {
+        *error = std::string("--render-thread takes same, other or per-track, not '") + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--track-seconds") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      if (!ParseCount(text, 1, &options->trackSeconds) || options->trackSeconds > 3600) {
+        *error = std::string("--track-seconds takes 1 to 3600 seconds, not '") + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--render-every") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      if (!ParseCount(text, 1, &options->renderEveryMs) || options->renderEveryMs > 1000) {
+        *error = std::string("--render-every takes 1 to 1000 milliseconds, not '") + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--burst") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      if (!ParseCount(text, 0, &options->burst) || options->burst > 10000) {
+        *error = std::string("--burst takes 0 to 10000 calls, not '") + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--escape-after") == 0 || std::strcmp(arg, "--close-after") == 0) {
+      const bool escape = std::strcmp(arg, "--escape-after") == 0;
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      if (!ParseCount(text, 1, escape ? &options->escapeAfter : &options->closeAfter)) {
+        *error = std::string(arg) + " takes a positive number of Render calls, not '" + text + "'";
+        return false;
+      }
+    } else if (std::strcmp(arg, "--config-first") == 0) {
+      options->configFirst = true;
+    } else if (std::strcmp(arg, "--destroy-parent-first") == 0) {
+      options->destroyParentFirst = true;
+    } else if (std::strcmp(arg, "--relative-file") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      options->relativeFile = text;
+    } else if (std::strcmp(arg, "--no-format-at-init") == 0) {
+      options->noFormatAtInit = true;
+    } else if (std::strcmp(arg, "--capture-mid") == 0) {
+      const char* text = value(arg);
+      if (text == nullptr) return false;
+      options->midCapturePath = text;
     } else if (arg[0] == '-' && arg[1] != '\0') {
       *error = std::string("unknown option '") + arg + "'";
       return false;
@@ -130,6 +202,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
   }
   if (options->pluginPath.empty()) {
     *error = "no plug-in DLL given";
+    return false;
+  }
+  if (options->config && (options->configFirst || options->destroyParentFirst)) {
+    *error = "--config runs no visualisation; it cannot be combined with a run's options";
     return false;
   }
   return true;
@@ -154,6 +230,22 @@ const char* UsageText() {
          "  --mute          feed the music without playing it through the system\n"
          "  --trace-pixels  log the colour at the centre of the plug-in's window after\n"
          "                  every frame\n"
+         "  --render-thread same|other|per-track\n"
+         "                  call Render on the Init thread (the player's way), on one\n"
+         "                  other thread, or on a new thread for every track while the\n"
+         "                  Init thread serves its messages\n"
+         "  --track-seconds S  per-track: S seconds a track, half a second between (4)\n"
+         "  --render-every MS  call Render every MS ms instead of delayMs (13: one\n"
+         "                  576-sample block at 44.1 kHz)\n"
+         "  --burst N       make N Render calls back to back as the run or a track starts\n"
+         "  --config-first  call Config before Init\n"
+         "  --destroy-parent-first  give the plug-in a parent window of the Init thread\n"
+         "                  and destroy it before Quit\n"
+         "  --relative-file NAME  log whether NAME resolves before Init and after it\n"
+         "  --no-format-at-init  sRate and nCh are 0 at Init\n"
+         "  --capture-mid FILE  also save the window after half of --frames\n"
+         "  --escape-after N, --close-after N  after N Render calls press Escape in\n"
+         "                  the plug-in's window, or click its close box\n"
          "exit status: 0 done, 1 usage, 2 plug-in not loadable, 3 Init failed,\n"
          "             4 Render asked to stop, 5 timed out, 6 host failure\n";
 }

@@ -9,6 +9,11 @@ namespace vishost {
 // How the host answers a box the plug-in shows.
 enum class BoxAnswer { kYes, kNo, kOk, kCancel };
 
+// Which thread calls Render. The player calls it on the thread that called
+// Init; other hosts call it from a playback thread of their own, some from a
+// new one for every track, while the Init thread serves its messages.
+enum class RenderThread { kSame, kOther, kPerTrack };
+
 struct HostOptions {
   std::string pluginPath;
   // Render calls to make; -1 runs until the window is closed or Render asks
@@ -34,6 +39,33 @@ struct HostOptions {
   bool mute = false;
   // Log the colour at the centre of the plug-in's window after every frame.
   bool tracePixels = false;
+
+  // Other hosts' ways (see the README's "Hosts").
+  RenderThread renderThread = RenderThread::kSame;
+  // Per-track mode: how long each track's thread renders; between two
+  // tracks half a second passes without a Render call.
+  int trackSeconds = 4;
+  // Milliseconds between Render calls instead of the module's delayMs: the
+  // time of one audio block, e.g. 13 for 576 samples at 44.1 kHz. 0: delayMs.
+  int renderEveryMs = 0;
+  // Render calls made back to back when the run, or a track, starts.
+  int burst = 0;
+  // Call Config before Init, as some hosts do when a plug-in is chosen.
+  bool configFirst = false;
+  // Give the plug-in a parent window made on the Init thread and destroy it
+  // before Quit, as a host does that shuts down by closing its main window.
+  bool destroyParentFirst = false;
+  // A file name, relative to the host's working directory, whose resolving
+  // is logged before Init and after it.
+  std::string relativeFile;
+  // sRate and nCh are 0 at Init (they get their values once Init returns).
+  bool noFormatAtInit = false;
+  // A second capture, taken after half of --frames.
+  std::string midCapturePath;
+  // After this many Render calls, press Escape in the plug-in's window, or
+  // click its close box (0: never), as a user would.
+  int escapeAfter = 0;
+  int closeAfter = 0;
 };
 
 // Exit statuses, also named in the usage text.
@@ -52,6 +84,7 @@ enum ExitStatus {
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, std::string* error);
 
 const char* AnswerName(BoxAnswer answer);
+const char* RenderThreadName(RenderThread mode);
 
 // The usage text printed for -h/--help and after a command-line error.
 const char* UsageText();

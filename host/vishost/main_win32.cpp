@@ -117,6 +117,7 @@ int Main(int argc, char** argv) {
   // output paths are settled before any plug-in code runs.
   options.logPath = FullPath(options.logPath);
   options.capturePath = FullPath(options.capturePath);
+  options.midCapturePath = FullPath(options.midCapturePath);
   HostLog log;
   if (!options.logPath.empty() && !log.Open(options.logPath)) {
     std::fprintf(stderr, "vishost: cannot write the log %s\n", options.logPath.c_str());

@@ -56,15 +56,16 @@ int GlContextCurrent() {
   return getCurrent != nullptr && getCurrent() != nullptr ? 1 : 0;
 }
 
-void Capture(VisRun* run) {
-  HWND window = FindPluginWindow(GetCurrentThreadId());
+// Saves the plug-in's window (made by `windowThread`) to `path`.
+void Capture(VisRun* run, const std::string& path, DWORD windowThread) {
+  HWND window = FindPluginWindow(windowThread);
   std::string error;
   BgrImage image;
   if (window == nullptr) {
     error = "the plug-in shows no window to capture";
   } else if (CaptureClientArea(window, &image, &error) &&
-             !WriteFileBytes(run->options->capturePath, EncodeBmp24(image))) {
-    error = "cannot write " + run->options->capturePath;
+             !WriteFileBytes(path, EncodeBmp24(image))) {
+    error = "cannot write " + path;
   }
   if (!error.empty()) {
     run->log->Write(LogLine("capture").Text("error", error));
@@ -74,15 +75,13 @@ void Capture(VisRun* run) {
     }
     return;
   }
-  run->log->Write(LogLine("capture")
-                      .Text("file", run->options->capturePath)
-                      .Int("width", image.width)
-                      .Int("height", image.height));
+  run->log->Write(
+      LogLine("capture").Text("file", path).Int("width", image.width).Int("height", image.height));
 }
 
 // The colour at the centre of the plug-in's window, as 0xRRGGBB, or -1.
-long CentrePixel() {
-  HWND window = FindPluginWindow(GetCurrentThreadId());
+long CentrePixel(DWORD windowThread) {
+  HWND window = FindPluginWindow(windowThread);
   if (window == nullptr) return -1;
   RECT client;
   GetClientRect(window, &client);
@@ -96,82 +95,275 @@ long CentrePixel() {
                            GetBValue(colour));
 }
 
-// Render every delayMs until a stop condition. Returns the call times.
-std::vector<double> RenderLoop(VisRun* run, const AudioClip* clip) {
+// The run of Render calls, carried from thread to thread when they come
+// from more than one.
+struct RenderPace {
+  std::vector<double> times;
+  int frame = 0;
+  int delay = 25;
+  int latency = 0;
+  double next = 0;
+  Stopwatch clock;
+  Stopwatch audioClock;
+  AudioFeed feed;
+  DWORD windowThread = 0;        // the Init thread, which made the plug-in's windows
+  const char* reason = nullptr;  // why the run ended; null while it goes on
+};
+
+// One Render call with the music of the moment; false when the run is over.
+bool RenderOnce(VisRun* run, RenderPace* pace) {
   VisModule* module = run->module;
   const HostOptions& options = *run->options;
-  int delay = module->delayMs;
+  if (options.frames >= 0 && pace->frame >= options.frames) {
+    pace->reason = "frames";
+    return false;
+  }
+  if (run->stopRequested) {
+    pace->reason = "stop requested";
+    return false;
+  }
+  const int frame = pace->frame++;
+  const double audioMs = pace->audioClock.Ms() + pace->latency;
+  if (run->clip != nullptr)
+    pace->feed.Fill(*run->clip, audioMs, module->spectrumData, module->waveformData);
+  else
+    FillSyntheticSignal(static_cast<uint32_t>(pace->clock.Ms()), module->spectrumData,
+                        module->waveformData);
+  Stopwatch call;
+  int result = module->render(module);
+  pace->times.push_back(call.Ms());
+  if (options.tracePixels)
+    run->log->Write(LogLine("pixel")
+                        .Int("frame", frame)
+                        .Millis("audio-ms", audioMs)
+                        .Hex("rgb", static_cast<uint32_t>(CentrePixel(pace->windowThread))));
+  if (frame == 0) LogDisplay(run->log, "running");
+  // The user's input goes through the window's queue, wherever that is
+  // served: by the plug-in's own pump or by the Init thread's.
+  if (frame + 1 == options.escapeAfter || frame + 1 == options.closeAfter) {
+    HWND window = FindPluginWindow(pace->windowThread);
+    const bool escape = frame + 1 == options.escapeAfter;
+    run->log->Write(LogLine("user-input").Word("input", escape ? "escape" : "close-box"));
+    if (escape)
+      PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    else
+      PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+  if (!options.midCapturePath.empty() && options.frames > 0 && frame + 1 == options.frames / 2)
+    Capture(run, options.midCapturePath, pace->windowThread);
+  if (result != 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, "plug-in Render returned %d at call %d; stopping", result,
+                  frame + 1);
+    run->error = text;
+    run->exitStatus = kExitRenderStopped;
+    run->log->Write(LogLine("render-stop").Int("result", result).Int("call", frame + 1));
+    pace->reason = "render returned non-zero";
+    return false;
+  }
+  return true;
+}
+
+// Render calls on the calling thread: a burst, if asked for, then one every
+// delay until the run is over (false) or the clock passes `untilMs` (true).
+bool RenderCalls(VisRun* run, RenderPace* pace, double untilMs) {
+  for (int i = 0; i < run->options->burst; ++i) {
+    if (!RenderOnce(run, pace)) return false;
+  }
+  pace->next = pace->clock.Ms();
+  for (;;) {
+    if (pace->clock.Ms() >= untilMs) return true;
+    if (!RenderOnce(run, pace)) return false;
+    // Keep to the pace without piling up calls after a slow one.
+    pace->next += pace->delay;
+    double now = pace->clock.Ms();
+    if (now > pace->next + pace->delay) pace->next = now;
+    if (pace->next > now) Sleep(static_cast<DWORD>(pace->next - now));
+  }
+}
+
+struct TrackThreadArgs {
+  VisRun* run;
+  RenderPace* pace;
+  double untilMs;
+  bool goesOn;
+};
+
+DWORD WINAPI TrackThreadMain(void* param) {
+  auto* args = static_cast<TrackThreadArgs*>(param);
+  args->goesOn = RenderCalls(args->run, args->pace, args->untilMs);
+  return 0;
+}
+
+// Serves the calling thread's messages (the plug-in's windows are there)
+// until `thread` ends, or for `ms` when there is no thread.
+void ServeMessages(HANDLE thread, DWORD ms) {
+  Stopwatch watch;
+  for (;;) {
+    DWORD wait = INFINITE;
+    if (thread == nullptr) {
+      const double left = ms - watch.Ms();
+      if (left <= 0) return;
+      wait = static_cast<DWORD>(left) + 1;
+    }
+    DWORD result = MsgWaitForMultipleObjects(thread ? 1 : 0, thread ? &thread : nullptr, FALSE,
+                                             wait, QS_ALLINPUT);
+    if (thread != nullptr && result == WAIT_OBJECT_0) return;
+    MSG message;
+    // The quit message the plug-in posts for Escape and its close box is
+    // noticed by the hooks, which ask the run to stop.
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+}
+
+// Render from threads other than the Init thread, which serves its
+// messages meanwhile: one thread for the whole run, or a new one per track
+// with half a second between tracks.
+void RenderElsewhere(VisRun* run, RenderPace* pace) {
+  const bool perTrack = run->options->renderThread == RenderThread::kPerTrack;
+  for (int track = 1;; ++track) {
+    TrackThreadArgs args = {run, pace, 1e300, false};
+    if (perTrack) args.untilMs = pace->clock.Ms() + run->options->trackSeconds * 1000.0;
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, TrackThreadMain, &args, 0, &id);
+    if (thread == nullptr) {
+      run->error = "cannot start a render thread";
+      run->exitStatus = kExitHostFailure;
+      pace->reason = "no render thread";
+      return;
+    }
+    ServeMessages(thread, 0);
+    CloseHandle(thread);
+    run->log->Write(LogLine("render-thread")
+                        .Word("mode", RenderThreadName(run->options->renderThread))
+                        .Int("track", track)
+                        .Int("thread", id)
+                        .Int("renders", pace->frame));
+    if (!args.goesOn) return;
+    ServeMessages(nullptr, 500);
+  }
+}
+
+// Render every delay until a stop condition, on the thread the options
+// ask for. Returns the call times.
+std::vector<double> RenderLoop(VisRun* run) {
+  VisModule* module = run->module;
+  const HostOptions& options = *run->options;
+  RenderPace pace;
+  pace.windowThread = GetCurrentThreadId();
+  int delay = options.renderEveryMs > 0 ? options.renderEveryMs : module->delayMs;
   if (delay < 1 || delay > 1000) {
     run->log->Write(LogLine("delay").Int("requested", delay).Int("used", delay < 1 ? 1 : 1000));
     delay = delay < 1 ? 1 : 1000;
   }
-  std::vector<double> times;
-  times.reserve(options.frames > 0 ? options.frames : 4096);
-  Stopwatch clock;
-  double next = 0;
-  const char* reason = "frames";
+  pace.delay = delay;
+  pace.times.reserve(options.frames > 0 ? options.frames : 4096);
   // The music: played from now on, and shown to the plug-in for the moment
   // it will be heard once the frame is drawn (latencyMs from now).
-  AudioFeed feed;
   AudioOut out;
-  if (clip != nullptr && !options.mute) {
+  if (run->clip != nullptr && !options.mute) {
     std::string why;
-    if (out.Start(*clip, &why))
+    if (out.Start(*run->clip, &why))
       run->log->Write(LogLine("audio-out").Word("state", "playing"));
     else
       run->log->Write(LogLine("audio-out").Word("state", "silent").Text("reason", why));
   }
-  Stopwatch audioClock;
-  const int latency = module->latencyMs > 0 && module->latencyMs < 10000 ? module->latencyMs : 0;
-  for (int frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-    if (run->stopRequested) {
-      reason = "stop requested";
-      break;
-    }
-    const double audioMs = audioClock.Ms() + latency;
-    if (clip != nullptr)
-      feed.Fill(*clip, audioMs, module->spectrumData, module->waveformData);
-    else
-      FillSyntheticSignal(static_cast<uint32_t>(clock.Ms()), module->spectrumData,
-                          module->waveformData);
-    Stopwatch call;
-    int result = module->render(module);
-    times.push_back(call.Ms());
-    if (options.tracePixels)
-      run->log->Write(LogLine("pixel")
-                          .Int("frame", frame)
-                          .Millis("audio-ms", audioMs)
-                          .Hex("rgb", static_cast<uint32_t>(CentrePixel())));
-    if (frame == 0) LogDisplay(run->log, "running");
-    if (result != 0) {
-      char text[128];
-      std::snprintf(text, sizeof text, "plug-in Render returned %d at call %d; stopping", result,
-                    frame + 1);
-      run->error = text;
-      run->exitStatus = kExitRenderStopped;
-      run->log->Write(LogLine("render-stop").Int("result", result).Int("call", frame + 1));
-      reason = "render returned non-zero";
-      break;
-    }
-    // Keep to the plug-in's pace without piling up calls after a slow one.
-    next += delay;
-    double now = clock.Ms();
-    if (now > next + delay) next = now;
-    if (next > now) Sleep(static_cast<DWORD>(next - now));
-  }
-  run->log->Write(LogLine("stop").Text("reason", reason).Int("renders", times.size()));
-  return times;
+  pace.audioClock = Stopwatch();
+  pace.latency = module->latencyMs > 0 && module->latencyMs < 10000 ? module->latencyMs : 0;
+  if (options.renderThread == RenderThread::kSame)
+    RenderCalls(run, &pace, 1e300);
+  else
+    RenderElsewhere(run, &pace);
+  run->log->Write(LogLine("stop")
+                      .Text("reason", pace.reason ? pace.reason : "?")
+                      .Int("renders", pace.times.size()));
+  return pace.times;
+}
+
+// Whether the host's relative file name opens for reading.
+int Resolves(const std::string& name) {
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  CloseHandle(file);
+  return 1;
+}
+
+std::string WorkingDirectory() {
+  char path[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof path, path);
+  return path;
+}
+
+LRESULT CALLBACK ParentWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The parent a host gives the plug-in when its own main window, on the
+// thread that calls Init, is that parent.
+HWND CreateParentWindow() {
+  static const char kClass[] = "VisHostPlayerWindow";
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = ParentWindowProc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = kClass;
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(0, kClass, "vishost player window", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 void RunVisualisation(VisRun* run) {
   VisModule* module = run->module;
   HostLog* log = run->log;
+  const HostOptions& options = *run->options;
   LogDisplay(log, "before");
+
+  HWND ownParent = nullptr;
+  if (options.destroyParentFirst) {
+    ownParent = CreateParentWindow();
+    if (ownParent == nullptr) {
+      run->error = "cannot create the parent window for the plug-in";
+      run->exitStatus = kExitHostFailure;
+      return;
+    }
+    module->parentWindow = ownParent;
+  }
+  if (options.configFirst && module->config != nullptr) {
+    Stopwatch watch;
+    module->config(module);
+    log->Write(LogLine("config").Millis("ms", watch.Ms()));
+  }
+  const std::string directory = WorkingDirectory();
+  const int resolvedBefore = options.relativeFile.empty() ? 0 : Resolves(options.relativeFile);
+  const int sampleRate = module->sampleRate;
+  const int channelCount = module->channelCount;
+  if (options.noFormatAtInit) {
+    module->sampleRate = 0;
+    module->channelCount = 0;
+  }
+  log->Write(LogLine("format-at-init")
+                 .Int("rate", module->sampleRate)
+                 .Int("channels", module->channelCount));
 
   Stopwatch initWatch;
   int initResult = module->init(module);
   double initMs = initWatch.Ms();
   log->Write(LogLine("init").Int("result", initResult).Millis("ms", initMs));
+  module->sampleRate = sampleRate;
+  module->channelCount = channelCount;
+  log->Write(LogLine("directory")
+                 .Int("kept", WorkingDirectory() == directory ? 1 : 0)
+                 .Text("after-init", WorkingDirectory()));
+  if (!options.relativeFile.empty()) {
+    log->Write(LogLine("relative-file")
+                   .Text("name", options.relativeFile)
+                   .Int("before-init", resolvedBefore)
+                   .Int("after-init", Resolves(options.relativeFile)));
+  }
 
   std::vector<double> times;
   if (initResult != 0) {
@@ -181,12 +373,20 @@ void RunVisualisation(VisRun* run) {
     run->exitStatus = kExitInitFailed;
   } else {
     LogDisplay(log, "started");
-    times = RenderLoop(run, run->clip);
-    if (!run->options->capturePath.empty()) {
+    times = RenderLoop(run);
+    if (!options.capturePath.empty()) {
       // Let the last presented frame reach the screen before reading it.
       Sleep(module->delayMs > 0 && module->delayMs < 1000 ? module->delayMs : 25);
-      Capture(run);
+      Capture(run, options.capturePath, GetCurrentThreadId());
     }
+  }
+
+  if (ownParent != nullptr) {
+    // The host closes its main window first; the plug-in's window, which it
+    // owns, goes with it.
+    DestroyWindow(ownParent);
+    log->Write(LogLine("parent-destroyed")
+                   .Int("plugin-windows-left", CountThreadWindows(GetCurrentThreadId())));
   }
 
   // Quit also follows a failed Init: the plug-in may hold windows, a display

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/platform.h"
+#include "window/render_window.h"
 
 namespace __gnu_cxx {
 // The C++ runtime's own release of its memory reserve for exceptions.
@@ -42,8 +43,17 @@ void PinWhenTlsSlotsRunLow(HINSTANCE self) {
 // - the random generator's TLS slot.
 // At process exit (a non-null `reserved`) the system takes everything back
 // anyway, and other threads may still be running: nothing is touched then.
+//
+// A host thread that ends while the rendering context is current on it
+// (the window's own thread keeps it between frames) lets it go here: a
+// context left bound to a thread that no longer exists could be neither
+// made current elsewhere nor deleted.
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) PinWhenTlsSlotsRunLow(self);
+  if (reason == DLL_THREAD_DETACH) {
+    const HGLRC live = kelvara::RenderWindow::LiveContext();
+    if (live && wglGetCurrentContext() == live) wglMakeCurrent(nullptr, nullptr);
+  }
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     kelvara::ReleaseThreadWords();
     __gnu_cxx::__freeres();

@@ -1,6 +1,8 @@
 // The host's side of the plug-in: the header and module records, the module
 // getter and the four entries the host calls through the module record.
-// Init, Render and Quit come on the host's visualisation thread; Config may
+// The player calls Init, Render and Quit on its visualisation thread; other
+// hosts call Render from threads of their own (a new one for every track,
+// even), so Render works from any thread, one call at a time. Config may
 // come on any thread at any time and touches no plug-in state.
 #pragma once
 
@@ -25,8 +27,9 @@ VisModule* __cdecl GetModule(int index);
 
 // Shows the configuration message, owned by the host's parent window.
 void __cdecl Config(VisModule* module);
-// Enters the data folder and starts a fresh application. 0 when it runs; 1
-// when it failed, after an "Error" box. An application still live from an
+// Enters the data folder and starts a fresh application, loading everything
+// from there, then puts the host's working directory back. 0 when it runs;
+// 1 when it failed, after an "Error" box. An application still live from an
 // earlier Init is stopped and destroyed first.
 int __cdecl Init(VisModule* module);
 // One frame of the running application. Always 0, so the host keeps going;

@@ -84,26 +84,57 @@ void EnterDataFolder(VisModule* module) {
   SetCurrentDirectoryA(dataFolder);
 }
 
+namespace {
+
+// Init enters the data folder to load from it; the host's working directory
+// is its own, so it is put back before Init returns, however it returns. A
+// host that opens its tracks by relative names could not play the next one
+// otherwise. Everything is loaded during Init; nothing later reads a path.
+class HostDirectory {
+ public:
+  HostDirectory() {
+    const DWORD length = GetCurrentDirectoryA(sizeof(path_), path_);
+    saved_ = length > 0 && length < sizeof(path_);
+  }
+  ~HostDirectory() {
+    if (saved_) SetCurrentDirectoryA(path_);
+  }
+  HostDirectory(const HostDirectory&) = delete;
+  HostDirectory& operator=(const HostDirectory&) = delete;
+
+ private:
+  char path_[MAX_PATH];
+  bool saved_ = false;
+};
+
+int StartApp(VisModule* module) {
+  // Two applications cannot share the window class; the old one goes.
+  StopCurrentApp();
+  if (!module) module = &visModule;
+
+  HostDirectory hostDirectory;
+  EnterDataFolder(module);
+  currentApp = new (std::nothrow) VisualizerApp(module->instance, module->parentWindow);
+  if (!currentApp) {
+    SetLastErrorText(kOutOfMemoryText);
+    return 1;
+  }
+  if (!currentApp->Start()) {
+    // The application stays as the failed start left it; Quit releases it.
+    return 1;
+  }
+  g_appStarted = true;
+  return 0;
+}
+
+}  // namespace
+
 int __cdecl Init(VisModule* module) {
   try {
-    // Two applications cannot share the window class; the old one goes.
-    StopCurrentApp();
-    if (!module) module = &visModule;
-
-    EnterDataFolder(module);
-    currentApp = new (std::nothrow) VisualizerApp(module->instance, module->parentWindow);
-    if (!currentApp) {
-      SetLastErrorText(kOutOfMemoryText);
-      ShowStartError();
-      return 1;
-    }
-    if (!currentApp->Start()) {
-      // The application stays as the failed start left it; Quit releases it.
-      ShowStartError();
-      return 1;
-    }
-    g_appStarted = true;
-    return 0;
+    if (StartApp(module) == 0) return 0;
+    // The box comes once the host's directory is back: it waits for the user.
+    ShowStartError();
+    return 1;
   } catch (...) {
     g_appStarted = false;
     ShowStartError();

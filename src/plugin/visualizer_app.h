@@ -1,9 +1,12 @@
 // One run of the visualisation, from the host's Init to its Quit: owns the
 // rendering window and the animation set, and runs the start, per-frame and
-// stop sequences on the host's visualisation thread.
+// stop sequences: start and stop on the thread that calls Init and Quit,
+// frames on whichever thread the host calls Render from.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
 
 namespace kelvara {
 
@@ -43,8 +46,11 @@ class VisualizerApp {
   // 0 on failure (the last-error text says why, unless the window has
   // already told the user).
   int Start();
-  // Serves up to kMaxMessagesPerFrame waiting messages of the calling
-  // thread, then draws and presents one frame. Never waits.
+  // Serves up to kMaxMessagesPerFrame waiting messages of the window's
+  // thread when called there, then draws and presents one frame. Never
+  // waits. Any thread may call it: the GL context is bound to the caller for
+  // the frame (and stays on the window's own thread, the player's case, from
+  // frame to frame); another thread's queue is left alone.
   void Frame();
   // Releases the rendering window's system resources.
   void Stop();
@@ -53,6 +59,14 @@ class VisualizerApp {
   RenderWindow* renderWindow;
   HINSTANCE instance;
   HWND parentWindow;
+
+ private:
+  // The random generator keeps its state per thread. A host that calls
+  // Render from a new thread for every track would otherwise restart the
+  // sequence from the same unseeded state each time: the state follows the
+  // frames from thread to thread instead.
+  DWORD frameThread_ = 0;
+  uint32_t randomWord_ = 0;
 };
 
 }  // namespace kelvara

@@ -19,6 +19,8 @@ VisualizerApp::VisualizerApp(HINSTANCE module, HWND owner)
     : animationSet(nullptr), renderWindow(nullptr), instance(module), parentWindow(owner) {
   renderWindow = new (std::nothrow) RenderWindow(instance, parentWindow);
   animationSet = new (std::nothrow) AnimationSet();
+  frameThread_ = GetCurrentThreadId();
+  randomWord_ = ThreadWord();
 }
 
 VisualizerApp::~VisualizerApp() {
@@ -57,6 +59,13 @@ int VisualizerApp::Start() {
                             fullscreen)) {
     return 0;
   }
+  // The context is current on this thread while everything loads; frames
+  // may come from any thread, so it is let go as the start ends, whatever
+  // its outcome. The first frame binds it where it is drawn.
+  struct LetGoAtEnd {
+    RenderWindow* window;
+    ~LetGoAtEnd() { window->ReleaseContextOnThisThread(); }
+  } letGo{renderWindow};
 
   // Loading pumps no messages, so the splash paints itself once as it is
   // made. Without memory for it the load simply goes on unannounced.
@@ -71,13 +80,21 @@ int VisualizerApp::Start() {
   animationSet->SetupScene();
   splash.reset();
   renderWindow->Show();
+  frameThread_ = GetCurrentThreadId();
+  randomWord_ = ThreadWord();
   return 1;
 }
 
 void VisualizerApp::Frame() {
+  // The window's messages wait in the queue of the thread that made it. A
+  // host's own thread calling from elsewhere keeps its queue to itself: a
+  // quit message posted there is the host's, not ours to drop.
+  const bool windowThread = !renderWindow || renderWindow->WindowThread() == 0 ||
+                            renderWindow->WindowThread() == GetCurrentThreadId();
   MSG message;
   int dispatched = 0;
-  while (dispatched < kMaxMessagesPerFrame && PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+  while (windowThread && dispatched < kMaxMessagesPerFrame &&
+         PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
     // A message is known to be waiting, so this does not block. It returns 0
     // for the quit request that Escape and the close box post: that is
     // taken off the queue and dropped, and the visualisation goes on until
@@ -88,8 +105,21 @@ void VisualizerApp::Frame() {
     ++dispatched;
   }
 
-  if (animationSet && renderWindow) animationSet->Render(*renderWindow);
-  if (renderWindow) renderWindow->Swap();
+  if (!animationSet || !renderWindow) return;
+  const DWORD caller = GetCurrentThreadId();
+  if (caller != frameThread_) {
+    SetThreadWord(randomWord_);
+    frameThread_ = caller;
+  }
+  renderWindow->NoteFrameThread();
+  // Without the context (another thread would not let it go) the frame is
+  // skipped; the next one tries again.
+  if (renderWindow->BeginContextUse()) {
+    animationSet->Render(*renderWindow);
+    renderWindow->Swap();
+  }
+  renderWindow->EndContextUse();
+  randomWord_ = ThreadWord();
 }
 
 void VisualizerApp::Stop() {

@@ -36,9 +36,35 @@ class RenderWindow {
   // Shows the window and gives it the foreground and the keyboard focus.
   void Show();
   BOOL Swap();
+
+  // The GL context follows whichever thread draws. A context is current on
+  // at most one thread at a time and only the thread holding it can let it
+  // go, so every use of it (a frame, a resize from the window procedure, the
+  // teardown) runs between BeginContextUse and EndContextUse, one at a time:
+  // Begin makes it current on the calling thread when it is not already (a
+  // thread still holding it is asked to let go) and reports whether that
+  // worked; End lets it go again unless the caller is the window's own thread
+  // and every frame has come from there (the player's case: after the first
+  // frame the context simply stays, as it always did). Every Begin needs its
+  // End, bound or not.
+  bool BeginContextUse();
+  void EndContextUse();
+  // Called by the thread that is about to draw a frame, before
+  // BeginContextUse: from then on that thread's uses count as frames.
+  void NoteFrameThread();
+  // Lets the context go if the calling thread holds it, as the end of Start
+  // does and a thread that ends must (it would otherwise stay bound to a
+  // thread that no longer exists).
+  void ReleaseContextOnThisThread();
+  // The context of the live window, for a thread that ends holding it.
+  static HGLRC LiveContext();
+  // The thread that made the window; its queue gets the window's messages.
+  DWORD WindowThread() const { return windowThread_; }
   // Restores the display mode and the cursor (full screen only), then
   // releases the GL context, the device context, the window and the class.
-  // Reports each failed release and carries on. Safe to call twice.
+  // Reports each failed release and carries on. Safe to call twice. When the
+  // host destroyed the window (or its owner, which takes it along) before
+  // this, what is left is released without a word: nothing failed.
   void Destroy();
   // 96 bitmap-font display lists for the codes 32..127 from fontBase.
   void BuildFont();
@@ -106,6 +132,14 @@ class RenderWindow {
   void CoverMonitor();
   // Clears what the picture leaves of the back buffer to black.
   void ClearBars();
+  // Resize on behalf of the window procedure: with the context when it can
+  // be had, otherwise at the start of the next frame.
+  void ResizeWithContext(unsigned clientWidth, unsigned clientHeight);
+  // The window's current client size, projected; for a deferred resize.
+  void ResizeToClient();
+  // Asks the window's thread, through its message queue, to let the context
+  // go; true when it was let go or was not held there.
+  bool AskWindowThreadToRelease();
 
   DisplaySettings settings_;
   // The window's outer rectangle to go back to when desktop full screen ends.
@@ -119,6 +153,23 @@ class RenderWindow {
   // Set while this object holds the class registration, so that a second
   // Destroy does not try to unregister a class it no longer owns.
   bool classRegistered_ = false;
+
+  // The thread that made the window; its messages arrive there.
+  DWORD windowThread_ = 0;
+  // Whether frames have come from the window's thread, and from any other.
+  volatile LONG framesOnWindowThread_ = 0;
+  volatile LONG framesElsewhere_ = 0;
+  // A resize the window procedure could not make without the context.
+  volatile LONG resizePending_ = 0;
+  // One use of the context at a time, whatever thread it comes from. Uses
+  // nest on one thread (a resize inside a frame); the outermost one binds
+  // and lets go, giving back a context of the caller's own it replaced.
+  CRITICAL_SECTION contextLock_;
+  int useDepth_ = 0;
+  bool useBound_ = false;
+  bool boundHere_ = false;
+  HGLRC previousContext_ = nullptr;
+  HDC previousDc_ = nullptr;
 };
 
 }  // namespace kelvara

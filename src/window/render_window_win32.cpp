@@ -18,6 +18,28 @@ constexpr WORD kDevModeSize = 148;
 
 RenderWindow::Step g_failStep = RenderWindow::Step::kNone;
 
+// The window's own request to let the context go, sent by a thread that
+// needs it while the window's thread holds it.
+constexpr UINT kReleaseContextMessage = WM_APP + 0x2a;
+// How long a thread waits for the window's thread to answer it. A thread
+// that does not serve its messages that long costs a frame, not a hang.
+constexpr UINT kReleaseWaitMs = 250;
+
+// The context of the live window, for threads that end while holding it.
+HGLRC volatile g_liveContext = nullptr;
+
+// Keeps the other users of the context out while it is held.
+class LockGuard {
+ public:
+  explicit LockGuard(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
+  ~LockGuard() { LeaveCriticalSection(lock_); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+
+ private:
+  CRITICAL_SECTION* lock_;
+};
+
 bool Fails(RenderWindow::Step step) {
   return g_failStep == step;
 }
@@ -75,11 +97,17 @@ RenderWindow::RenderWindow(HINSTANCE module, HWND owner)
       window(nullptr),
       instance(module ? module : GetModuleHandleA(nullptr)),
       fullscreen(0) {
+  InitializeCriticalSection(&contextLock_);
   SeedRandom();
 }
 
 RenderWindow::~RenderWindow() {
   DeleteFont();
+  DeleteCriticalSection(&contextLock_);
+}
+
+HGLRC RenderWindow::LiveContext() {
+  return g_liveContext;
 }
 
 void RenderWindow::UseDisplaySettings(const DisplaySettings& settings) {
@@ -96,6 +124,10 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
   colorBits = bits;
   fullscreen = desktop ? 0 : fullscreenMode;
   RECT rect = {0, 0, clientWidth, clientHeight};
+  windowThread_ = GetCurrentThreadId();
+  framesOnWindowThread_ = 0;
+  framesElsewhere_ = 0;
+  resizePending_ = 0;
 
   WNDCLASSA windowClass = {};
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -206,6 +238,7 @@ const char* RenderWindow::CreateWindowAndContext(const char* title, DWORD style,
 
   if (!Fails(Step::kCreateContext)) glContext = wglCreateContext(deviceContext);
   if (!glContext) return "Can't Create A GL Rendering Context.";
+  g_liveContext = glContext;
   if (Fails(Step::kMakeCurrent) || !wglMakeCurrent(deviceContext, glContext))
     return "Can't Activate The GL Rendering Context.";
   return nullptr;
@@ -238,6 +271,87 @@ void RenderWindow::Resize(unsigned clientWidth, unsigned clientHeight) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_TEXTURE_2D);
+}
+
+bool RenderWindow::BeginContextUse() {
+  EnterCriticalSection(&contextLock_);
+  if (useDepth_++ > 0) return useBound_;
+  useBound_ = false;
+  boundHere_ = false;
+  if (!glContext || !deviceContext) return false;
+  if (wglGetCurrentContext() != glContext) {
+    // The caller's own context, if it has one, is given back at the end.
+    previousContext_ = wglGetCurrentContext();
+    previousDc_ = wglGetCurrentDC();
+    BOOL bound = wglMakeCurrent(deviceContext, glContext);
+    // Held by the window's thread, which kept it from its own frames.
+    if (!bound && GetCurrentThreadId() != windowThread_ && AskWindowThreadToRelease())
+      bound = wglMakeCurrent(deviceContext, glContext);
+    if (!bound) return false;
+    boundHere_ = true;
+  }
+  useBound_ = true;
+  if (InterlockedExchange(&resizePending_, 0)) ResizeToClient();
+  return true;
+}
+
+void RenderWindow::EndContextUse() {
+  // Only a binding made by this use is undone; one found in place stays
+  // with whoever made it.
+  if (--useDepth_ == 0 && boundHere_) {
+    const bool keep =
+        GetCurrentThreadId() == windowThread_ && framesOnWindowThread_ && !framesElsewhere_;
+    if (!keep && wglGetCurrentContext() == glContext) {
+      if (!previousContext_ || !wglMakeCurrent(previousDc_, previousContext_))
+        wglMakeCurrent(nullptr, nullptr);
+    }
+    boundHere_ = false;
+  }
+  if (useDepth_ == 0) useBound_ = false;
+  LeaveCriticalSection(&contextLock_);
+}
+
+void RenderWindow::NoteFrameThread() {
+  if (GetCurrentThreadId() == windowThread_) {
+    framesOnWindowThread_ = 1;
+  } else if (!framesElsewhere_) {
+    // From now on the window's thread lets the context go after each use
+    // too; if it holds it now, the frame asks for it.
+    InterlockedExchange(&framesElsewhere_, 1);
+  }
+}
+
+void RenderWindow::ReleaseContextOnThisThread() {
+  LockGuard guard(&contextLock_);
+  if (glContext && wglGetCurrentContext() == glContext) wglMakeCurrent(nullptr, nullptr);
+}
+
+bool RenderWindow::AskWindowThreadToRelease() {
+  if (!window || !IsWindow(window)) return false;
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(window, kReleaseContextMessage, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                             kReleaseWaitMs, &answer) != 0;
+}
+
+void RenderWindow::ResizeWithContext(unsigned clientWidth, unsigned clientHeight) {
+  // The window's thread never waits here for a frame drawn on another
+  // thread: the next frame makes the resize instead.
+  if (!TryEnterCriticalSection(&contextLock_)) {
+    InterlockedExchange(&resizePending_, 1);
+    return;
+  }
+  if (BeginContextUse())
+    Resize(clientWidth, clientHeight);
+  else
+    InterlockedExchange(&resizePending_, 1);
+  EndContextUse();
+  LeaveCriticalSection(&contextLock_);
+}
+
+void RenderWindow::ResizeToClient() {
+  RECT client;
+  if (!window || !GetClientRect(window, &client)) return;
+  Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
 }
 
 void RenderWindow::Show() {
@@ -299,6 +413,8 @@ void RenderWindow::SetSwapInterval() {
 }
 
 void RenderWindow::SetDesktopFullScreen(bool on) {
+  // A frame drawn meanwhile on another thread must not see half a change.
+  LockGuard guard(&contextLock_);
   if (!window || settings_.fullScreen != FullScreenKind::kDesktop || on == desktopFullScreen ||
       IsIconic(window))
     return;
@@ -328,19 +444,29 @@ void RenderWindow::SetDesktopFullScreen(bool on) {
   // follow the mode either way.
   RECT client;
   GetClientRect(window, &client);
-  Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
+  ResizeWithContext(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
 }
 
 void RenderWindow::CoverMonitor() {
+  LockGuard guard(&contextLock_);
   const RECT rect = MonitorRect(window);
   SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
   RECT client;
   GetClientRect(window, &client);
-  Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
+  ResizeWithContext(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
 }
 
 void RenderWindow::Destroy() {
+  // No frame or resize may run on another thread while things go.
+  LockGuard guard(&contextLock_);
+  // A host may destroy its own window before it calls Quit, and with it ours,
+  // which it owns. Then the device context has gone with the window, and what
+  // is left is released quietly: that is an ordinary shutdown, not an error.
+  const bool windowGone = window && !IsWindow(window);
+  auto report = [windowGone](const char* text) {
+    if (!windowGone) ShutdownError(text);
+  };
   // Each handle is cleared once it has been dealt with, released or not, so
   // a second Destroy touches nothing that is already gone and restores the
   // display and the cursor no second time.
@@ -355,27 +481,35 @@ void RenderWindow::Destroy() {
   }
   desktopFullScreen = false;
   if (glContext) {
+    if (g_liveContext == glContext) g_liveContext = nullptr;
     // Only our own context is made not current: when activation failed in
     // Create there is nothing to release (and asking anyway fails, which
     // would report a failure that did not happen), and a context of the
     // host's current on this thread is not ours to drop.
     if (wglGetCurrentContext() == glContext &&
         (!wglMakeCurrent(nullptr, nullptr) || Fails(Step::kReleaseCurrent))) {
-      ShutdownError("Release Of DC And RC Failed.");
+      report("Release Of DC And RC Failed.");
     }
-    if (!wglDeleteContext(glContext) || Fails(Step::kDeleteContext)) {
-      ShutdownError("Release Rendering Context Failed.");
+    // A context current on another thread cannot be deleted: when Quit comes
+    // from elsewhere, the window's thread may still hold it from its frames.
+    BOOL deleted = wglDeleteContext(glContext);
+    if (!deleted && !windowGone && GetCurrentThreadId() != windowThread_ &&
+        AskWindowThreadToRelease()) {
+      deleted = wglDeleteContext(glContext);
+    }
+    if (!deleted || Fails(Step::kDeleteContext)) {
+      report("Release Rendering Context Failed.");
     }
     glContext = nullptr;
   }
   if (deviceContext) {
-    if (!ReleaseDC(window, deviceContext) || Fails(Step::kReleaseDeviceContext)) {
+    if (!windowGone && (!ReleaseDC(window, deviceContext) || Fails(Step::kReleaseDeviceContext))) {
       ShutdownError("Release Device Context Failed.");
     }
     deviceContext = nullptr;
   }
   if (window) {
-    if (!DestroyWindow(window) || Fails(Step::kDestroyWindow)) {
+    if (!windowGone && (!DestroyWindow(window) || Fails(Step::kDestroyWindow))) {
       ShutdownError("Could Not Release hWnd.");
     }
     window = nullptr;
@@ -385,7 +519,7 @@ void RenderWindow::Destroy() {
     // only fail again.
     classRegistered_ = false;
     if (!UnregisterClassA(kClassName, instance) || Fails(Step::kUnregisterClass)) {
-      ShutdownError("Could Not Unregister Class.");
+      report("Could Not Unregister Class.");
       instance = nullptr;
     }
   }
@@ -410,8 +544,14 @@ LRESULT CALLBACK RenderWindow::WindowProcedure(HWND window, UINT message, WPARAM
   auto* self = reinterpret_cast<RenderWindow*>(GetWindowLongA(window, GWL_USERDATA));
   switch (message) {
     case WM_SIZE:
-      if (self) self->Resize(LOWORD(lParam), HIWORD(lParam));
+      if (self) self->ResizeWithContext(LOWORD(lParam), HIWORD(lParam));
       return 0;
+    case kReleaseContextMessage:
+      // Another thread is about to draw and holds the lock on the context
+      // meanwhile, so nothing here is using it.
+      if (self && self->glContext && wglGetCurrentContext() == self->glContext)
+        wglMakeCurrent(nullptr, nullptr);
+      return 1;
     case WM_PAINT: {
       // Everything is drawn by the render loop; only validate.
       PAINTSTRUCT paint;

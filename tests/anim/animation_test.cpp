@@ -347,6 +347,64 @@ TEST(AnimationPlayback, PauseHoldsSteppingAndTheFirstUpdateAfterStepsAtOnce) {
   EXPECT_EQ(clock.reads(), 1);  // the speed timer is not due again yet
 }
 
+// Hosts call at other paces: once per audio block (13 ms), in bursts of
+// calls within one millisecond, and not at all for half a second between
+// tracks. The frame timer follows the clock: never more steps than the speed
+// allows, one step at most per burst, and no catching up after a gap.
+TEST(AnimationPlayback, OtherHostsPacesKeepTheAnimationsOwnSpeed) {
+  struct Pace {
+    const char* name;
+    uint32_t everyMs;
+    int burst;       // calls at the start of each five-second track
+    uint32_t gapMs;  // without calls between tracks
+  } paces[] = {{"player", 25, 0, 0}, {"audio blocks", 13, 0, 0}, {"tracks", 13, 38, 500}};
+  for (const Pace& pace : paces) {
+    SCOPED_TRACE(pace.name);
+    Animation a;
+    AddFrames(a, 1000);
+    FreezeChoices(a);
+    a.fps = 10.0f;
+    int steps = 0;
+    int32_t last = a.frame;
+    uint32_t now = 1;
+    while (now < 60000) {
+      const int32_t beforeBurst = a.frame;
+      for (int i = 0; i < pace.burst; ++i) a.Update(now);
+      ASSERT_LE(a.frame - beforeBurst, 1) << "one step at most per burst";
+      steps += a.frame != last;
+      last = a.frame;
+      const uint32_t trackEnd = now + 5000;
+      for (; now < trackEnd; now += pace.everyMs) {
+        const int32_t before = a.frame;
+        a.Update(now);
+        ASSERT_LE(a.frame - before, 1) << "one step at most per call";
+        steps += a.frame != last;
+        last = a.frame;
+      }
+      now += pace.gapMs;
+    }
+    // Ten frames a second at most, and at a 13 or 25 ms pace not much less.
+    EXPECT_LE(steps, 10 * 60 + 1);
+    EXPECT_GE(steps, 10 * 60 * 3 / 4 - (pace.gapMs ? 10 * 6 : 0));
+  }
+}
+
+// Every call in a burst within one millisecond after the frame is due steps
+// it once, not once per call.
+TEST(AnimationPlayback, ABurstOfCallsInOneMillisecondStepsOnce) {
+  Animation a;
+  AddFrames(a, 10);
+  FreezeChoices(a);
+  a.fps = 4.0f;
+  a.Update(1000);
+  EXPECT_EQ(a.frame, 1);
+  for (int i = 0; i < 38; ++i) a.Update(1251);
+  EXPECT_EQ(a.frame, 2);
+  // Half a second with no call: the next call steps once, no catching up.
+  a.Update(2000);
+  EXPECT_EQ(a.frame, 3);
+}
+
 TEST(AnimationPlayback, NoSpeedHoldsTheFrameStillAndInfiniteSpeedStepsEveryUpdate) {
   for (float speed : {0.0f, -4.0f, std::numeric_limits<float>::quiet_NaN()}) {
     Animation a;

@@ -109,6 +109,54 @@ TEST(MusicFollowerBeats, FindsEveryBeatOfAMetronomeWithinOneFrameAndNothingElse)
   }
 }
 
+// Hosts that call once per 576-sample audio block (every 13 ms at 44.1 kHz)
+// see the same beats as the player at 25 ms; hosts that start each track
+// with a burst of calls in the same millisecond, and leave half a second
+// without calls between tracks, get no extra beats from the burst.
+TEST(MusicFollowerBeats, EveryAudioBlockBurstsAndGapsGiveTheSameBeats) {
+  std::vector<double> kicks;
+  for (double t = 310.0; t < 29000.0; t += 500.0) kicks.push_back(t);
+  auto low = [&](double t) { return KickLevel(kicks, t); };
+
+  std::vector<uint32_t> blocks;
+  for (uint32_t t = 0; t < 30000; t += 13) blocks.push_back(t);
+  Detection found = Detect(blocks, low, 20.0f, 10.0f);
+  ASSERT_EQ(found.beats.size(), kicks.size());
+  for (size_t i = 0; i < kicks.size(); ++i) {
+    EXPECT_GE(found.beats[i], kicks[i]) << "beat " << i;
+    EXPECT_LE(found.beats[i], kicks[i] + 2 * 13) << "beat " << i;
+  }
+
+  // Tracks of five seconds; each starts with 38 calls in one millisecond,
+  // each call with the next block of audio, and ends in half a second of
+  // nothing.
+  MusicFollower follower;
+  Noise noise;
+  AudioFrame frame;
+  std::vector<uint32_t> beats;
+  uint32_t now = 0;
+  for (int track = 0; track < 5; ++track) {
+    double audio = now;
+    for (int call = 0; call < 38; ++call, audio += 13.0) {
+      FillSpectrum(&frame, low(audio), 20.0f, 10.0f, &noise);
+      follower.Feed(frame.spectrum, frame.waveform, now);
+      if (follower.Beat()) beats.push_back(now);
+    }
+    const uint32_t end = now + 5000;
+    for (; now < end; now += 13) {
+      FillSpectrum(&frame, low(now), 20.0f, 10.0f, &noise);
+      follower.Feed(frame.spectrum, frame.waveform, now);
+      if (follower.Beat()) beats.push_back(now);
+      EXPECT_GE(follower.Level(), 0.0f);
+      EXPECT_LE(follower.Level(), 1.0f);
+    }
+    now += 500;
+  }
+  ASSERT_GT(beats.size(), 40u) << "about two beats a second through five tracks";
+  for (size_t i = 1; i < beats.size(); ++i)
+    EXPECT_GE(beats[i] - beats[i - 1], MusicFollower::kRefractoryMs) << "beat " << i;
+}
+
 TEST(MusicFollowerBeats, SilenceNoiseAndSwellsGiveNone) {
   const std::vector<uint32_t> times = FrameTimes(1000, 60000);
   struct Case {

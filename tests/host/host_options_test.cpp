@@ -67,5 +67,72 @@ TEST(HostOptions, RefusesWhatItCannotDo) {
   EXPECT_EQ(error, "--log needs a value");
 }
 
+TEST(HostOptions, OtherHostsWaysAreOptIn) {
+  HostOptions plain;
+  std::string error;
+  ASSERT_TRUE(Parse({"p.dll"}, &plain, &error)) << error;
+  EXPECT_EQ(plain.renderThread, RenderThread::kSame);
+  EXPECT_EQ(plain.renderEveryMs, 0);
+  EXPECT_EQ(plain.burst, 0);
+  EXPECT_FALSE(plain.configFirst);
+  EXPECT_FALSE(plain.destroyParentFirst);
+  EXPECT_FALSE(plain.noFormatAtInit);
+  EXPECT_TRUE(plain.relativeFile.empty());
+  EXPECT_EQ(plain.escapeAfter, 0);
+  EXPECT_EQ(plain.closeAfter, 0);
+
+  HostOptions options;
+  ASSERT_TRUE(Parse({"--render-thread",
+                     "per-track",
+                     "--track-seconds",
+                     "3",
+                     "--render-every",
+                     "13",
+                     "--burst",
+                     "38",
+                     "--config-first",
+                     "--destroy-parent-first",
+                     "--relative-file",
+                     "a.wav",
+                     "--no-format-at-init",
+                     "--capture-mid",
+                     "m.bmp",
+                     "--escape-after",
+                     "5",
+                     "--close-after",
+                     "7",
+                     "p.dll"},
+                    &options, &error))
+      << error;
+  EXPECT_EQ(options.renderThread, RenderThread::kPerTrack);
+  EXPECT_EQ(options.trackSeconds, 3);
+  EXPECT_EQ(options.renderEveryMs, 13);
+  EXPECT_EQ(options.burst, 38);
+  EXPECT_TRUE(options.configFirst);
+  EXPECT_TRUE(options.destroyParentFirst);
+  EXPECT_EQ(options.relativeFile, "a.wav");
+  EXPECT_TRUE(options.noFormatAtInit);
+  EXPECT_EQ(options.midCapturePath, "m.bmp");
+  EXPECT_EQ(options.escapeAfter, 5);
+  EXPECT_EQ(options.closeAfter, 7);
+  for (RenderThread mode : {RenderThread::kSame, RenderThread::kOther, RenderThread::kPerTrack}) {
+    ASSERT_TRUE(Parse({"--render-thread", RenderThreadName(mode), "p.dll"}, &options, &error));
+    EXPECT_EQ(options.renderThread, mode);
+  }
+
+  EXPECT_FALSE(Parse({"--render-thread", "audio", "p.dll"}, &options, &error));
+  EXPECT_EQ(error, "--render-thread takes same, other or per-track, not 'audio'");
+  EXPECT_FALSE(Parse({"--render-every", "0", "p.dll"}, &options, &error));
+  EXPECT_EQ(error, "--render-every takes 1 to 1000 milliseconds, not '0'");
+  EXPECT_FALSE(Parse({"--track-seconds", "0", "p.dll"}, &options, &error));
+  EXPECT_EQ(error, "--track-seconds takes 1 to 3600 seconds, not '0'");
+  EXPECT_FALSE(Parse({"--burst", "-1", "p.dll"}, &options, &error));
+  EXPECT_EQ(error, "--burst takes 0 to 10000 calls, not '-1'");
+  EXPECT_FALSE(Parse({"--escape-after", "0", "p.dll"}, &options, &error));
+  EXPECT_EQ(error, "--escape-after takes a positive number of Render calls, not '0'");
+  EXPECT_FALSE(Parse({"--config", "--config-first", "p.dll"}, &options, &error));
+  EXPECT_EQ(error, "--config runs no visualisation; it cannot be combined with a run's options");
+}
+
 }  // namespace
 }  // namespace vishost

@@ -113,10 +113,13 @@ TEST_F(PluginRun, StartsWindowedInTheDataFolderDrawsAndLeavesNothingBehind) {
   HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                               nullptr, nullptr);
   ASSERT_TRUE(LoadPlugin(host));
+  const std::string hostDirectory = CurrentDirectory();
   ASSERT_EQ(StartWindowed(), 0);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   ExpectFullscreenQuestion(boxes_.boxes()[0]);
-  EXPECT_TRUE(InTheDataFolder()) << CurrentDirectory();
+  // Loaded from the data folder, then the host's directory is back.
+  EXPECT_EQ(CurrentDirectory(), hostDirectory);
+  EXPECT_FALSE(InTheDataFolder()) << CurrentDirectory();
 
   std::vector<HWND> windows = RenderWindows();
   ASSERT_EQ(windows.size(), 1u);
@@ -129,15 +132,19 @@ TEST_F(PluginRun, StartsWindowedInTheDataFolderDrawsAndLeavesNothingBehind) {
   char title[64] = {};
   GetWindowTextA(window, title, sizeof(title));
   EXPECT_STREQ(title, "Kelvara " KELVARA_VERSION);
-  EXPECT_NE(wglGetCurrentContext(), nullptr) << "the GL context is current on this thread";
+  EXPECT_EQ(wglGetCurrentContext(), nullptr) << "let go as Init ends: frames may come elsewhere";
 
   // The configuration message during the run leaves it alone.
   plugin_.Config();
   EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(plugin_.Render(), 0);
+  const HGLRC context = wglGetCurrentContext();
+  EXPECT_NE(context, nullptr) << "the first frame binds it on the window's thread, which keeps it";
   PaintBlue();
   EXPECT_EQ(plugin_.Render(), 0);
   ExpectFrameDrawnOverBlue();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(plugin_.Render(), 0);
+  EXPECT_EQ(wglGetCurrentContext(), context);
 
   plugin_.Quit();
   EXPECT_TRUE(RenderWindows().empty());
@@ -153,9 +160,8 @@ TEST_F(PluginRun, StartsWindowedInTheDataFolderDrawsAndLeavesNothingBehind) {
     EXPECT_EQ(boxes_.boxes()[i].text.rfind("Kelvara " KELVARA_VERSION "\n", 0), 0u);
   }
   DestroyWindow(host);
-  // The working directory stays: the host's relative names now resolve
-  // inside the data folder.
-  EXPECT_TRUE(InTheDataFolder()) << CurrentDirectory();
+  // The host's relative names resolve where they did before Init.
+  EXPECT_EQ(CurrentDirectory(), hostDirectory);
 }
 
 TEST_F(PluginRun, MissingDataFolderOrSettingsFileFailsWithTheErrorBox) {
@@ -171,6 +177,8 @@ TEST_F(PluginRun, MissingDataFolderOrSettingsFileFailsWithTheErrorBox) {
   boxes_.Clear();
   folder_.Write("Kelvara\\ReadMe.txt", "no settings here\r\n");
   EXPECT_EQ(StartWindowed(), 1);
+  // The folder was entered this time, and left again.
+  EXPECT_EQ(CurrentDirectory(), before);
   ASSERT_EQ(boxes_.boxes().size(), 2u);
   ExpectFullscreenQuestion(boxes_.boxes()[0]);
   const SeenBox& error = boxes_.boxes()[1];
@@ -194,6 +202,8 @@ TEST_F(PluginRun, EscapeAndTheCloseBoxAreDroppedAndTheRunGoesOn) {
   WriteDataFolder();
   ASSERT_TRUE(LoadPlugin());
   ASSERT_EQ(StartWindowed(), 0);
+  // The first frame binds the context on this thread, where it stays.
+  EXPECT_EQ(plugin_.Render(), 0);
   HWND window = RenderWindows().at(0);
   const struct {
     UINT message;
@@ -270,6 +280,74 @@ TEST_F(PluginRun, TwentyRunsInARowLeakNothingThatGrows) {
   EXPECT_LE(last[3], settled[3] + 4);
   std::printf("17 runs: committed bytes %zu -> %zu, GDI %zu -> %zu, USER %zu -> %zu\n", settled[0],
               last[0], settled[2], last[2], settled[3], last[3]);
+}
+
+// Runs `work` on a new thread while this one, the window's, serves its
+// messages, as a host's main thread does while its playback thread draws.
+template <typename Work>
+void OnAnotherThread(Work work) {
+  struct Call {
+    static DWORD WINAPI Main(void* param) {
+      (*static_cast<Work*>(param))();
+      return 0;
+    }
+  };
+  HANDLE thread = CreateThread(nullptr, 0, &Call::Main, &work, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+  CloseHandle(thread);
+}
+
+TEST_F(PluginRun, RenderFromANewThreadEachTimeAndQuitOnTheInitThread) {
+  WriteDataFolder();
+  HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(LoadPlugin(host));
+  ASSERT_EQ(StartWindowed(), 0);
+  for (int track = 0; track < 3; ++track) {
+    SCOPED_TRACE(track);
+    int results = 0;
+    HGLRC left = reinterpret_cast<HGLRC>(1);
+    bool hostMessageKept = false;
+    OnAnotherThread([&] {
+      // The playback thread's own queue is the host's: Render leaves it.
+      PostQuitMessage(7);
+      for (int i = 0; i < 5; ++i) results += plugin_.Render();
+      left = wglGetCurrentContext();
+      MSG message;
+      hostMessageKept =
+          PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && message.wParam == 7;
+    });
+    EXPECT_EQ(results, 0);
+    EXPECT_EQ(left, nullptr) << "a playback thread keeps nothing bound";
+    EXPECT_TRUE(hostMessageKept);
+  }
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  plugin_.Quit();
+  EXPECT_EQ(boxes_.boxes().size(), 1u) << "no box but the question";
+  EXPECT_TRUE(RenderWindows().empty());
+  EXPECT_FALSE(ClassRegistered());
+  DestroyWindow(host);
+}
+
+TEST_F(PluginRun, QuitAfterTheHostDestroyedItsWindowShowsNoBox) {
+  WriteDataFolder();
+  HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(LoadPlugin(host));
+  ASSERT_EQ(StartWindowed(), 0);
+  EXPECT_EQ(plugin_.Render(), 0);
+  HWND window = RenderWindows().at(0);
+  // The host closes its main window first; ours, which it owns, goes too.
+  DestroyWindow(host);
+  EXPECT_FALSE(IsWindow(window));
+  plugin_.Quit();
+  EXPECT_EQ(boxes_.boxes().size(), 1u) << "no \"SHUTDOWN ERROR\" box";
+  EXPECT_FALSE(ClassRegistered());
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
 }
 
 // Run in the virtual desktop, where the display accepts 640 x 480 at 16 bits.
