@@ -205,6 +205,12 @@ bool GifReader::Open(const std::vector<uint8_t>& bytes, std::string* error) {
              std::to_string(kGifMaxComposedPixels) + " pixels kelvara-make composes";
     return false;
   }
+  if (decodedPixels_ > kGifMaxComposedPixels) {
+    // Frames larger than the screen are clipped, but decoded whole first.
+    *error = "the GIF's frames hold " + std::to_string(decodedPixels_) + " pixels, more than the " +
+             std::to_string(kGifMaxComposedPixels) + " pixels kelvara-make decodes";
+    return false;
+  }
   screen_ = Picture(width_, height_);
   return true;
 }
@@ -226,6 +232,7 @@ bool GifReader::Walk(std::string* error) {
       }
       const int width = Read16(data_ + at + 4), height = Read16(data_ + at + 6);
       ++declaredFrames_;
+      decodedPixels_ += int64_t{width} * height;
       if (width == 0 || height == 0) {
         *error = "frame " + std::to_string(declaredFrames_) + " is " + SizeText(width, height) +
                  " pixels";

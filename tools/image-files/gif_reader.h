@@ -30,8 +30,9 @@
 namespace kelvara::pictures {
 
 // Screens larger than this, or files whose frames together would compose
-// more pixels, are refused before anything is allocated: no real animation
-// comes near, and a few hundred bytes can declare them.
+// (or, being larger than the screen, decode) more pixels, are refused
+// before anything is allocated: no real animation comes near, and a few
+// hundred bytes can declare them.
 constexpr int64_t kGifMaxScreenPixels = int64_t{1} << 25;    // 8192 x 4096
 constexpr int64_t kGifMaxComposedPixels = int64_t{1} << 31;  // e.g. 1000 frames of 1080p
 
@@ -84,6 +85,7 @@ class GifReader {
   int width_ = 0;
   int height_ = 0;
   int declaredFrames_ = 0;
+  int64_t decodedPixels_ = 0;           // the frames' own sizes, added up
   std::vector<uint8_t> globalPalette_;  // 3 bytes an entry; empty without one
   Picture screen_;
   // What the previous frame asks for before the next one is drawn.

@@ -280,6 +280,14 @@ std::vector<Case> Corpus() {
     gif.height = 4000;
     gif.images.assign(100, gif.images[0]);
     cases.push_back({"bomb-frames", BuildGifFile(gif), 0, "declares 100 frames of 8000 x 4000"});
+    // Frames far larger than a small screen: clipped, but decoded whole.
+    gif.width = 16;
+    gif.height = 16;
+    gif.images.assign(2, MakeGifImage(0, 0, 1, 1, [](int, int) { return 1; }));
+    gif.images[0].width = gif.images[0].height = 40000;
+    gif.images[1].width = gif.images[1].height = 40000;
+    cases.push_back({"bomb-big-frames", BuildGifFile(gif), 0,
+                     "frames hold 3200000000 pixels, more than the 2147483648"});
   }
   {
     // Cut short at 30, 50 and 80 % of the file: refused, or with
@@ -313,6 +321,15 @@ std::vector<Case> Corpus() {
                      "dropped frame 4 and the 2 after it (--keep-partial)", true});
     gif.images[0].data = gif.images[3].data;
     cases.push_back({"bad-lzw-first", BuildGifFile(gif), 0, "frame 1 is damaged", true});
+    // Frame 2 starts with a code that names no string; frame 3's code size
+    // is beyond 8 bits.
+    gif = SixFrames();
+    gif.images[1].data = PackCodes({{256, 9}, {258, 9}, {1, 9}});
+    cases.push_back({"first-code-undefined", BuildGifFile(gif), 0,
+                     "frame 2 is damaged: bad LZW data (code 258 before any string)"});
+    gif = SixFrames();
+    gif.images[2].minimumCodeSize = 9;
+    cases.push_back({"code-size", BuildGifFile(gif), 0, "frame 3 is damaged: bad LZW code size 9"});
   }
   return cases;
 }
