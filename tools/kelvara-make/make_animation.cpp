@@ -45,8 +45,15 @@ std::string RemoveStaleStaging(const fs::path& animations, const std::string& na
   const std::string prefix = "." + name + ".new-";
   std::vector<fs::path> stale;
   std::error_code error;
-  for (fs::directory_iterator it(animations, error), end; !error && it != end; it.increment(error))
-    if (it->path().filename().string().rfind(prefix, 0) == 0) stale.push_back(it->path());
+  for (fs::directory_iterator it(animations, error), end; !error && it != end;
+       it.increment(error)) {
+    // ".NAME.new-" and the digits of Unique(): not ".NAME.new-1.new-2",
+    // which is the animation "NAME.new-1"'s.
+    const std::string file = it->path().filename().string();
+    if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
+        file.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+      stale.push_back(it->path());
+  }
   std::string report;
   for (const fs::path& path : stale) {
     std::error_code ignored;

@@ -546,6 +546,7 @@ TEST_F(GifCorpusTest, InterruptedAndStaleRunsLeaveNothing) {
   // What a killed run leaves: its staging folder with some frames.
   folder_.Write("data/animations/.six.new-123/six1.bmp", "BM");
   folder_.Write("data/animations/.other.new-5/other1.bmp", "BM");
+  folder_.Write("data/animations/.six.new-1.new-5/x.bmp", "BM");  // "six.new-1"'s
   const MakeResult made = Make({Data(), "six", gif});
   ASSERT_TRUE(made.made) << made.error;
   EXPECT_NE(made.report.find(".six.new-123, left by a run that was interrupted"), std::string::npos)
@@ -553,6 +554,7 @@ TEST_F(GifCorpusTest, InterruptedAndStaleRunsLeaveNothing) {
   EXPECT_FALSE(fs::exists(fs::path(Data()) / "animations" / ".six.new-123"));
   // Another animation's is not this run's to judge.
   EXPECT_TRUE(fs::exists(fs::path(Data()) / "animations" / ".other.new-5"));
+  EXPECT_TRUE(fs::exists(fs::path(Data()) / "animations" / ".six.new-1.new-5"));
 }
 
 TEST_F(GifCorpusTest, InputsThatAreNoPictureGiveOneMessage) {
