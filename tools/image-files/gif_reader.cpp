@@ -314,7 +314,9 @@ GifReader::Step GifReader::Next() {
 
 void GifReader::Dispose() {
   const Rect& r = pendingRect_;
-  if (pendingDisposal_ == 2) {
+  if (r.width <= 0 || r.height <= 0) {
+    // A frame wholly off the screen leaves nothing to undo.
+  } else if (pendingDisposal_ == 2) {
     for (int y = r.y; y < r.y + r.height; ++y)
       std::memset(screen_.At(r.x, y), 0, static_cast<size_t>(3) * r.width);
   } else if (pendingDisposal_ == 3) {
@@ -374,7 +376,7 @@ bool GifReader::ReadImage(const Control& control) {
   rect.y = std::min(top, height_);
   rect.width = std::min(left + width, width_) - rect.x;
   rect.height = std::min(top + height, height_) - rect.y;
-  if (control.disposal == 3) {
+  if (control.disposal == 3 && rect.width > 0 && rect.height > 0) {
     saved_.resize(static_cast<size_t>(3) * rect.width * rect.height);
     for (int y = 0; y < rect.height; ++y)
       std::memcpy(saved_.data() + static_cast<size_t>(3) * rect.width * y,

@@ -175,8 +175,11 @@ std::vector<Case> Corpus() {
     gif.globalPalette = kColours;
     gif.images.push_back(MakeGifImage(0, 0, 8, 8, [](int, int) { return 1; }));
     gif.images.push_back(MakeGifImage(5, 6, 6, 5, [](int x, int y) { return 2 + (x + y) % 2; }));
+    // Wholly off the screen, restoring what was under it: nothing at all.
     gif.images.push_back(MakeGifImage(20, 20, 2, 2, [](int, int) { return 3; }));
-    cases.push_back({"past-the-edge", BuildGifFile(gif), 3, ""});
+    gif.images.back().disposal = 3;
+    gif.images.push_back(MakeGifImage(1, 1, 2, 2, [](int, int) { return 4; }));
+    cases.push_back({"past-the-edge", BuildGifFile(gif), 4, ""});
   }
   {
     // Local colour tables of several sizes, one frame with the global one.
