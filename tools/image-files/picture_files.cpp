@@ -1,24 +1,38 @@
 #include "picture_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <system_error>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "gif_reader.h"
+
 namespace kelvara::pictures {
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    *error = path + " is a folder, not a picture file";
+    return false;
+  }
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     *error = "cannot open " + path;
     return false;
   }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  bytes->clear();
+  uint8_t buffer[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    bytes->insert(bytes->end(), buffer, buffer + got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     *error = "cannot read " + path;
     return false;
   }
@@ -42,10 +56,33 @@ bool FitsDecoder(const std::vector<uint8_t>& bytes, std::string* error) {
   }
   return true;
 }
+
+RgbaPicture Opaque(const Picture& picture) {
+  RgbaPicture out;
+  out.width = picture.width;
+  out.height = picture.height;
+  out.rgba.resize(static_cast<size_t>(4) * picture.width * picture.height);
+  for (size_t i = 0, n = static_cast<size_t>(picture.width) * picture.height; i < n; ++i) {
+    std::memcpy(&out.rgba[4 * i], &picture.rgb[3 * i], 3);
+    out.rgba[4 * i + 3] = 255;
+  }
+  return out;
+}
 }  // namespace
 
 bool DecodePicture(const std::vector<uint8_t>& bytes, RgbaPicture* out, std::string* error) {
   if (!FitsDecoder(bytes, error)) return false;
+  if (IsGif(bytes)) {
+    // The first frame, through the same decoder as animations.
+    GifReader reader;
+    if (!reader.Open(bytes, error)) return false;
+    if (reader.Next() != GifReader::Step::kFrame) {
+      *error = reader.Error().empty() ? "the GIF holds no frames" : reader.Error();
+      return false;
+    }
+    *out = Opaque(reader.Screen());
+    return true;
+  }
   int width = 0, height = 0, channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                           &height, &channels, 4);
@@ -62,29 +99,64 @@ bool DecodePicture(const std::vector<uint8_t>& bytes, RgbaPicture* out, std::str
 
 bool DecodeGifFrames(const std::vector<uint8_t>& bytes, std::vector<RgbaPicture>* frames,
                      std::vector<int>* delaysMs, std::string* error) {
-  if (!FitsDecoder(bytes, error)) return false;
-  int* delays = nullptr;
-  int width = 0, height = 0, count = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays,
-                                              &width, &height, &count, &channels, 4);
-  if (!pixels) {
-    *error = stbi_failure_reason();
-    return false;
-  }
-  const size_t frameBytes = static_cast<size_t>(4) * width * height;
+  GifReader reader;
+  if (!reader.Open(bytes, error)) return false;
   frames->clear();
   delaysMs->clear();
-  for (int i = 0; i < count; ++i) {
-    RgbaPicture frame;
-    frame.width = width;
-    frame.height = height;
-    frame.rgba.assign(pixels + frameBytes * i, pixels + frameBytes * (i + 1));
-    frames->push_back(std::move(frame));
-    delaysMs->push_back(delays ? delays[i] : 0);
+  while (true) {
+    const GifReader::Step step = reader.Next();
+    if (step == GifReader::Step::kEnd) return true;
+    if (step == GifReader::Step::kDamaged) {
+      *error = reader.Error();
+      return false;
+    }
+    frames->push_back(Opaque(reader.Screen()));
+    delaysMs->push_back(reader.DelayMs());
   }
-  stbi_image_free(pixels);
-  std::free(delays);  // stb_image allocates with malloc
-  return true;
+}
+
+namespace {
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  static uint32_t table[256];
+  static bool made = false;
+  if (!made) {
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+    made = true;
+  }
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+}  // namespace
+
+std::string PngCrcProblem(const std::vector<uint8_t>& bytes) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return "";
+  std::vector<std::string> bad;
+  size_t at = 8;
+  while (bytes.size() - at >= 12) {
+    const uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+                            (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    if (length > bytes.size() - at - 12) break;
+    const uint8_t* type = bytes.data() + at + 4;
+    const uint8_t* stored = type + 4 + length;
+    const uint32_t expected = (uint32_t{stored[0]} << 24) | (uint32_t{stored[1]} << 16) |
+                              (uint32_t{stored[2]} << 8) | stored[3];
+    const std::string name(reinterpret_cast<const char*>(type), 4);
+    if (Crc32(type, 4 + static_cast<size_t>(length)) != expected &&
+        std::find(bad.begin(), bad.end(), name) == bad.end())
+      bad.push_back(name);
+    at += 12 + static_cast<size_t>(length);
+    if (name == "IEND") break;
+  }
+  if (bad.empty()) return "";
+  std::string list;
+  for (const std::string& name : bad) list += (list.empty() ? "" : ", ") + name;
+  return "bad checksum (CRC) in chunk " + list + ": the file is damaged and may show wrong pixels";
 }
 
 std::vector<uint8_t> EncodeBmp24(const Picture& picture) {

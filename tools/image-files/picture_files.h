@@ -10,7 +10,8 @@
 
 namespace kelvara::pictures {
 
-// The whole file, or false with a reason in `*error`.
+// The whole file, or false with a reason in `*error` (a folder, a file that
+// cannot be opened or read).
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
 
 // True for the bytes of a GIF file.
@@ -20,10 +21,16 @@ bool IsGif(const std::vector<uint8_t>& bytes);
 // `*error` says why, in the decoder's words.
 bool DecodePicture(const std::vector<uint8_t>& bytes, RgbaPicture* out, std::string* error);
 
-// Every frame of a GIF, each one the whole canvas as it shows at that point,
-// with its delay in milliseconds as the file gives it.
+// Every frame of a GIF, each one the whole screen as it shows at that point
+// composed over black (GifReader), with its delay in milliseconds as the
+// file gives it. Fails on the first damaged frame.
 bool DecodeGifFrames(const std::vector<uint8_t>& bytes, std::vector<RgbaPicture>* frames,
                      std::vector<int>* delaysMs, std::string* error);
+
+// For a PNG file whose chunks' checksums do not match their bytes, which
+// chunks; empty for a sound PNG or another kind of file. stb_image does not
+// check them.
+std::string PngCrcProblem(const std::vector<uint8_t>& bytes);
 
 // A Windows bitmap file: 40-byte header, 24 bits per pixel, uncompressed,
 // rows bottom to top, each padded to a multiple of 4 bytes.

@@ -51,7 +51,16 @@ Speeds SpeedsFromDelays(const std::vector<int>& delaysMs) {
 }
 
 std::string FormatSpeed(double fps) {
-  return FormatNumber(fps);
+  // At least two decimals and three significant digits: a GIF of 300 s a
+  // frame still moves (0.00333, not 0).
+  int decimals = 2;
+  for (double limit = 1; fps > 0 && fps < limit && decimals < 9; limit /= 10) ++decimals;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, fps);
+  std::string out = text;
+  while (!out.empty() && out.back() == '0') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
 }
 
 std::string AnimationIniText(const std::string& name, const Speeds& speeds,
@@ -71,7 +80,8 @@ std::string AnimationIniText(const std::string& name, const Speeds& speeds,
       line(std::string("[") + section + "]");
     }
     line(std::string("; ") + kExplanations[i] + " Default: " + FormatNumber(key.fallback) + ".");
-    line(std::string(key.key) + "=" + FormatNumber(i <= kFpsHigh ? speed[i] : key.fallback));
+    line(std::string(key.key) + "=" +
+         (i <= kFpsHigh ? FormatSpeed(speed[i]) : FormatNumber(key.fallback)));
   }
   return text;
 }

@@ -19,7 +19,8 @@ Speeds SpeedsFromDelays(const std::vector<int>& delaysMs);
 // Normal as given, Low half and High twice as fast.
 Speeds SpeedsFromFps(double fps);
 
-// A speed as the INI file writes it: at most two decimals, no trailing zeros.
+// A speed as the INI file writes it: at least two decimals and three
+// significant digits (at most nine decimals), no trailing zeros.
 std::string FormatSpeed(double fps);
 
 // The text of NAME.ini, with `lineEnd` after every line.

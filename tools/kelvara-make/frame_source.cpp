@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "gif_reader.h"
 #include "picture_files.h"
 
 namespace kelvara::make {
@@ -19,68 +20,6 @@ std::string FileName(const std::string& path) {
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
-}
-
-bool ReadGif(const std::string& path, const std::vector<uint8_t>& bytes, FrameSet* out,
-             std::string* error) {
-  std::vector<RgbaPicture> frames;
-  if (!pictures::DecodeGifFrames(bytes, &frames, &out->delaysMs, error)) {
-    *error = "cannot decode " + path + ": " + *error;
-    return false;
-  }
-  for (const RgbaPicture& frame : frames) out->frames.push_back(pictures::ComposeOverBlack(frame));
-  out->source = std::to_string(frames.size()) + " frame(s) of the GIF " + FileName(path);
-  return true;
-}
-
-bool ReadOne(const std::string& path, RgbaPicture* picture, std::string* error) {
-  std::vector<uint8_t> bytes;
-  if (!pictures::ReadFileBytes(path, &bytes, error)) return false;
-  if (!pictures::DecodePicture(bytes, picture, error)) {
-    *error = "cannot decode " + path + ": " + *error;
-    return false;
-  }
-  return true;
-}
-
-bool ReadGrid(const MakeOptions& options, FrameSet* out, std::string* error) {
-  const std::string& path = options.inputs[0];
-  RgbaPicture sheet;
-  if (!ReadOne(path, &sheet, error)) return false;
-  if (sheet.width % options.gridColumns != 0 || sheet.height % options.gridRows != 0) {
-    *error = "the grid " + std::to_string(options.gridColumns) + "x" +
-             std::to_string(options.gridRows) + " does not divide " + path + " (" +
-             SizeText(sheet.width, sheet.height) + ") into whole frames";
-    return false;
-  }
-  const int width = sheet.width / options.gridColumns;
-  const int height = sheet.height / options.gridRows;
-  for (int row = 0; row < options.gridRows; ++row)
-    for (int column = 0; column < options.gridColumns; ++column)
-      out->frames.push_back(pictures::ComposeOverBlack(
-          pictures::Cut(sheet, column * width, row * height, width, height)));
-  out->source = std::to_string(out->frames.size()) + " frames cut from " + FileName(path);
-  return true;
-}
-
-bool ReadList(const MakeOptions& options, FrameSet* out, std::string* error) {
-  std::vector<std::string> paths = options.inputs;
-  std::stable_sort(paths.begin(), paths.end(), NaturalLess);
-  for (const std::string& path : paths) {
-    RgbaPicture picture;
-    if (!ReadOne(path, &picture, error)) return false;
-    if (!out->frames.empty() &&
-        (picture.width != out->frames[0].width || picture.height != out->frames[0].height)) {
-      *error = path + " is " + SizeText(picture.width, picture.height) + " but " + paths[0] +
-               " is " + SizeText(out->frames[0].width, out->frames[0].height) +
-               ": every frame must have the same size";
-      return false;
-    }
-    out->frames.push_back(pictures::ComposeOverBlack(picture));
-  }
-  out->source = std::to_string(out->frames.size()) + " picture(s) from " + FileName(paths.front()) +
-                (paths.size() > 1 ? " to " + FileName(paths.back()) : "");
-  return true;
 }
 
 }  // namespace
@@ -113,28 +52,126 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
-bool ReadFrames(const MakeOptions& options, FrameSet* frames, std::string* error) {
-  frames->frames.clear();
-  frames->delaysMs.clear();
-  bool read = false;
-  if (options.gridColumns) {
-    read = ReadGrid(options, frames, error);
-  } else if (options.inputs.size() == 1) {
-    std::vector<uint8_t> bytes;
-    if (!pictures::ReadFileBytes(options.inputs[0], &bytes, error)) return false;
-    if (pictures::IsGif(bytes)) {
-      read = ReadGif(options.inputs[0], bytes, frames, error);
-    } else {
-      read = ReadList(options, frames, error);
-    }
-  } else {
-    read = ReadList(options, frames, error);
-  }
-  if (read && frames->frames.empty()) {
-    *error = "no frames in " + options.inputs[0];
+struct FrameReader::Gif {
+  std::string path;
+  std::vector<uint8_t> bytes;
+  pictures::GifReader reader;
+};
+
+FrameReader::FrameReader() = default;
+FrameReader::~FrameReader() = default;
+
+bool FrameReader::ReadPicture(const std::string& path, RgbaPicture* picture, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!pictures::ReadFileBytes(path, &bytes, error)) return false;
+  if (!pictures::DecodePicture(bytes, picture, error)) {
+    *error = "cannot decode " + path + ": " + *error;
     return false;
   }
-  return read;
+  const std::string crc = pictures::PngCrcProblem(bytes);
+  if (!crc.empty()) warnings_.push_back(path + ": " + crc);
+  return true;
+}
+
+bool FrameReader::Open(const MakeOptions& options, std::string* error) {
+  paths_ = options.inputs;
+  if (options.gridColumns) {
+    kind_ = Kind::kGrid;
+    const std::string& path = paths_[0];
+    if (!ReadPicture(path, &held_, error)) return false;
+    if (held_.width % options.gridColumns != 0 || held_.height % options.gridRows != 0) {
+      *error = "the grid " + std::to_string(options.gridColumns) + "x" +
+               std::to_string(options.gridRows) + " does not divide " + path + " (" +
+               SizeText(held_.width, held_.height) + ") into whole frames";
+      return false;
+    }
+    columns_ = options.gridColumns;
+    width_ = held_.width / options.gridColumns;
+    height_ = held_.height / options.gridRows;
+    count_ = options.gridColumns * options.gridRows;
+    return true;
+  }
+  if (paths_.size() == 1) {
+    auto gif = std::make_unique<Gif>();
+    gif->path = paths_[0];
+    if (!pictures::ReadFileBytes(gif->path, &gif->bytes, error)) return false;
+    if (pictures::IsGif(gif->bytes)) {
+      if (!gif->reader.Open(gif->bytes, error)) {
+        *error = "cannot decode " + gif->path + ": " + *error;
+        return false;
+      }
+      kind_ = Kind::kGif;
+      width_ = gif->reader.Width();
+      height_ = gif->reader.Height();
+      count_ = gif->reader.DeclaredFrames();
+      gif_ = std::move(gif);
+      return true;
+    }
+  }
+  kind_ = Kind::kList;
+  std::stable_sort(paths_.begin(), paths_.end(), NaturalLess);
+  if (!ReadPicture(paths_[0], &held_, error)) return false;
+  width_ = held_.width;
+  height_ = held_.height;
+  count_ = static_cast<int>(paths_.size());
+  return true;
+}
+
+bool FrameReader::Next(Picture* frame, std::string* error) {
+  error->clear();
+  if (kind_ == Kind::kGif) {
+    using Step = pictures::GifReader::Step;
+    const Step step = gif_->reader.Next();
+    if (step == Step::kEnd) return false;
+    if (step == Step::kDamaged) {
+      damaged_ = framesRead_ > 0;
+      *error = "cannot decode " + gif_->path + ": " + gif_->reader.Error();
+      return false;
+    }
+    *frame = gif_->reader.Screen();
+    delaysMs_.push_back(gif_->reader.DelayMs());
+  } else if (framesRead_ >= count_) {
+    return false;
+  } else if (kind_ == Kind::kGrid) {
+    const int column = framesRead_ % columns_, row = framesRead_ / columns_;
+    *frame = pictures::ComposeOverBlack(
+        pictures::Cut(held_, column * width_, row * height_, width_, height_));
+  } else {
+    if (framesRead_ > 0) {
+      const std::string& path = paths_[framesRead_];
+      if (!ReadPicture(path, &held_, error)) return false;
+      if (held_.width != width_ || held_.height != height_) {
+        *error = path + " is " + SizeText(held_.width, held_.height) + " but " + paths_[0] +
+                 " is " + SizeText(width_, height_) + ": every frame must have the same size";
+        return false;
+      }
+    }
+    *frame = pictures::ComposeOverBlack(held_);
+  }
+  ++framesRead_;
+  return true;
+}
+
+std::string FrameReader::Source() const {
+  switch (kind_) {
+    case Kind::kGif:
+      return std::to_string(framesRead_) + " frame(s) of the GIF " + FileName(gif_->path);
+    case Kind::kGrid:
+      return std::to_string(framesRead_) + " frames cut from " + FileName(paths_[0]);
+    case Kind::kList:
+      break;
+  }
+  return std::to_string(framesRead_) + " picture(s) from " + FileName(paths_.front()) +
+         (paths_.size() > 1 ? " to " + FileName(paths_[framesRead_ > 0 ? framesRead_ - 1 : 0])
+                            : "");
+}
+
+std::vector<std::string> FrameReader::Warnings() const {
+  std::vector<std::string> all = warnings_;
+  if (gif_)
+    for (const std::string& warning : gif_->reader.Warnings())
+      all.push_back(gif_->path + ": " + warning);
+  return all;
 }
 
 int NearestPowerOfTwo(int side) {

@@ -1,5 +1,7 @@
 #include "make_animation.h"
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,12 +38,47 @@ class Cleanup {
   std::vector<fs::path> paths_;
 };
 
+// Staging folders of NAME that a run killed or crashed before it could clean
+// up left behind; nothing else writes ".NAME.new-" folders. Removed, and
+// said so.
+std::string RemoveStaleStaging(const fs::path& animations, const std::string& name) {
+  const std::string prefix = "." + name + ".new-";
+  std::vector<fs::path> stale;
+  std::error_code error;
+  for (fs::directory_iterator it(animations, error), end; !error && it != end;
+       it.increment(error)) {
+    // ".NAME.new-" and the digits of Unique(): not ".NAME.new-1.new-2",
+    // which is the animation "NAME.new-1"'s.
+    const std::string file = it->path().filename().string();
+    if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
+        file.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+      stale.push_back(it->path());
+  }
+  std::string report;
+  for (const fs::path& path : stale) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    report += "  removed " + path.string() + ", left by a run that was interrupted\n";
+  }
+  return report;
+}
+
+volatile std::sig_atomic_t interruptRequested = 0;
+
 std::string Unique() {
   return std::to_string(static_cast<unsigned long>(
       fs::file_time_type::clock::now().time_since_epoch().count() & 0xffffffu));
 }
 
 }  // namespace
+
+void RequestInterrupt(bool requested) {
+  interruptRequested = requested ? 1 : 0;
+}
+
+bool InterruptRequested() {
+  return interruptRequested != 0;
+}
 
 MakeResult MakeAnimation(const MakeOptions& options) {
   MakeResult result;
@@ -79,13 +116,10 @@ MakeResult MakeAnimation(const MakeOptions& options) {
   }
   const SettingsEdit edit = ListAnimation(settings, options.name, options.slot);
 
-  FrameSet frames;
-  if (!ReadFrames(options, &frames, &result.error)) return result;
+  FrameReader frames;
+  if (!frames.Open(options, &result.error)) return result;
   int width = 0, height = 0;
-  ChooseFrameSize(options, frames.frames[0].width, frames.frames[0].height, &width, &height);
-  // Without delays SpeedsFromDelays gives the plug-in's default speeds.
-  const Speeds speeds =
-      options.fps > 0 ? SpeedsFromFps(options.fps) : SpeedsFromDelays(frames.delaysMs);
+  ChooseFrameSize(options, frames.Width(), frames.Height(), &width, &height);
 
   // Everything is written beside its final place, then renamed into it.
   Cleanup cleanup;
@@ -96,6 +130,7 @@ MakeResult MakeAnimation(const MakeOptions& options) {
     }
     cleanup.Add(animations);
   }
+  result.report += RemoveStaleStaging(animations, options.name);
   const std::string unique = Unique();
   const fs::path staging = animations / ("." + options.name + ".new-" + unique);
   if (!fs::create_directory(staging, error)) {
@@ -103,16 +138,48 @@ MakeResult MakeAnimation(const MakeOptions& options) {
     return result;
   }
   cleanup.Add(staging);
-  for (size_t i = 0; i < frames.frames.size(); ++i) {
-    const pictures::Picture frame = pictures::Scale(frames.frames[i], width, height);
+  // One frame at a time: read (for a GIF, decoded and composed), scaled,
+  // written.
+  int written = 0;
+  std::string dropped;
+  pictures::Picture frame;
+  while (true) {
+    if (InterruptRequested()) {
+      result.interrupted = true;
+      result.error = "interrupted; nothing was changed";
+      return result;
+    }
+    std::string problem;
+    if (!frames.Next(&frame, &problem)) {
+      if (problem.empty()) break;
+      const int good = frames.FramesRead();
+      if (frames.Damaged() && options.keepPartial) {
+        // A file cut short holds no count of what it lost: only the frames
+        // it still declares after the damaged one are counted.
+        const int after = std::max(0, frames.Count() - good - 1);
+        dropped = "  kept the " + std::to_string(good) + " good frame(s), dropped frame " +
+                  std::to_string(good + 1) +
+                  (after ? " and the " + std::to_string(after) + " after it" : "") +
+                  " (--keep-partial): " + problem + "\n";
+        break;
+      }
+      result.error = problem;
+      if (frames.Damaged())
+        result.error += "; nothing was changed (--keep-partial keeps the " + std::to_string(good) +
+                        " good frame(s) before it)";
+      return result;
+    }
+    const pictures::Picture scaled = pictures::Scale(frame, width, height);
     // The names are short: CheckAnimationName keeps NAME to 100 characters.
-    const fs::path path =
-        staging / FormatText(kFrameFileFormat, options.name.c_str(), static_cast<int>(i + 1));
-    if (!pictures::WriteFileBytes(path.string(), pictures::EncodeBmp24(frame), &result.error))
+    const fs::path path = staging / FormatText(kFrameFileFormat, options.name.c_str(), ++written);
+    if (!pictures::WriteFileBytes(path.string(), pictures::EncodeBmp24(scaled), &result.error))
       return result;
   }
-  const std::string ini =
-      AnimationIniText(options.name, speeds, frames.source, LineEndOf(settings));
+  // Without delays SpeedsFromDelays gives the plug-in's default speeds.
+  const Speeds speeds =
+      options.fps > 0 ? SpeedsFromFps(options.fps) : SpeedsFromDelays(frames.DelaysMs());
+  const std::string source = frames.Source();
+  const std::string ini = AnimationIniText(options.name, speeds, source, LineEndOf(settings));
   if (!pictures::WriteFileBytes(
           (staging / FormatText(kSettingsFileFormat, options.name.c_str())).string(),
           std::vector<uint8_t>(ini.begin(), ini.end()), &result.error))
@@ -126,6 +193,11 @@ MakeResult MakeAnimation(const MakeOptions& options) {
     cleanup.Add(newSettings);
   }
 
+  if (InterruptRequested()) {
+    result.interrupted = true;
+    result.error = "interrupted; nothing was changed";
+    return result;
+  }
   // Into place: the old animation aside, the new one in, the list last. Each
   // step that fails undoes the ones before it.
   const fs::path old = animations / ("." + options.name + ".old-" + unique);
@@ -157,14 +229,17 @@ MakeResult MakeAnimation(const MakeOptions& options) {
   if (exists) fs::remove_all(old, error);
 
   result.made = true;
-  result.report = "made " + target.string() + ": " + std::to_string(frames.frames.size()) +
-                  " frames of " + std::to_string(width) + " x " + std::to_string(height) +
-                  " from " + frames.source + "\n";
-  if (width != frames.frames[0].width || height != frames.frames[0].height)
-    result.report += "  scaled from " + std::to_string(frames.frames[0].width) + " x " +
-                     std::to_string(frames.frames[0].height) + "\n";
+  result.report += "made " + target.string() + ": " + std::to_string(written) + " frames of " +
+                   std::to_string(width) + " x " + std::to_string(height) + " from " + source +
+                   "\n";
+  if (width != frames.Width() || height != frames.Height())
+    result.report += "  scaled from " + std::to_string(frames.Width()) + " x " +
+                     std::to_string(frames.Height()) + "\n";
   if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))
     result.report += "  note: sides that are not powers of two are rescaled by Kelvara\n";
+  result.report += dropped;
+  for (const std::string& warning : frames.Warnings())
+    result.report += "  warning: " + warning + "\n";
   result.report += "  speed: Low " + FormatSpeed(speeds.low) + ", Normal " +
                    FormatSpeed(speeds.normal) + ", High " + FormatSpeed(speeds.high) +
                    " frames per second (" + options.name + ".ini)\n";

@@ -12,11 +12,18 @@ namespace kelvara::make {
 
 struct MakeResult {
   bool made = false;
-  std::string error;   // one message when not made
-  std::string report;  // what was written, for people
-  std::string folder;  // the animation's folder
+  std::string error;         // one message when not made
+  std::string report;        // what was written (or cleaned up), for people
+  bool interrupted = false;  // stopped by RequestInterrupt
+  std::string folder;        // the animation's folder
 };
 
 MakeResult MakeAnimation(const MakeOptions& options);
+
+// Safe to call from a signal handler: a make in progress stops before its
+// next frame (or before moving the animation into place), removes what it
+// wrote and returns with `interrupted` set. False clears the request.
+void RequestInterrupt(bool requested = true);
+bool InterruptRequested();
 
 }  // namespace kelvara::make

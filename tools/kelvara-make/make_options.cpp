@@ -26,7 +26,9 @@ const char* MakeUsage() {
          "\n"
          "Adds the animation NAME to the Kelvara data folder FOLDER (the folder\n"
          "holding settings.ini) from:\n"
-         "  - one animated GIF: every frame, at the speed of its delays;\n"
+         "  - one animated GIF: every frame as browsers show it, at the speed of\n"
+         "    its delays (a delay of 10 ms or less counts as 100 ms, as in\n"
+         "    browsers);\n"
          "  - several picture files (PNG, JPEG, BMP, GIF, TGA, PSD, PNM, HDR, PIC),\n"
          "    one frame each, in natural order (f2 before f10), all of one size;\n"
          "  - one picture cut into frames with --grid, row by row.\n"
@@ -46,10 +48,14 @@ const char* MakeUsage() {
          "  --slot N          list NAME as animN (4 is the overlay); default:\n"
          "                    the first free slot\n"
          "  --replace         replace an existing animation called NAME\n"
+         "  --keep-partial    when a GIF frame after the first is damaged, keep\n"
+         "                    the frames before it (default: change nothing)\n"
          "  --help            this text\n"
          "\n"
-         "Nothing is changed when something fails; the exit status is then 1\n"
-         "(2 for a command line that is wrong).\n";
+         "Nothing is changed when something fails or the run is interrupted;\n"
+         "the exit status is then 1 (2 for a command line that is wrong).\n"
+         "Unfinished folders animations\\.NAME.new-* that a killed run left\n"
+         "behind are removed by the next run for NAME.\n";
 }
 
 std::string CheckAnimationName(const std::string& name) {
@@ -83,6 +89,8 @@ bool ParseMakeOptions(int argc, const char* const* argv, MakeOptions* options, s
       options->help = true;
     } else if (arg == "--replace") {
       options->replace = true;
+    } else if (arg == "--keep-partial") {
+      options->keepPartial = true;
     } else if (arg == "--keep-size") {
       options->keepSize = true;
     } else if (arg == "--grid") {

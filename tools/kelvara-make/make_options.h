@@ -14,11 +14,12 @@ struct MakeOptions {
   int gridRows = 0;
   int width = 0;  // --size WxH; 0 without
   int height = 0;
-  bool keepSize = false;  // --keep-size
-  double fps = 0;         // --fps; 0 without
-  int slot = 0;           // --slot N; 0: the first free one
-  bool replace = false;   // --replace
-  bool help = false;      // --help
+  bool keepSize = false;     // --keep-size
+  double fps = 0;            // --fps; 0 without
+  int slot = 0;              // --slot N; 0: the first free one
+  bool replace = false;      // --replace
+  bool keepPartial = false;  // --keep-partial
+  bool help = false;         // --help
 };
 
 // Parses argv[1..]. False with a one-line reason in `*error` when the

@@ -101,6 +101,11 @@ TEST(MakeSpeeds, GifDelaysGiveNormalWithLowAndHighAroundIt) {
   EXPECT_EQ(FormatSpeed(1000.0 / 70), "14.29");
   EXPECT_EQ(FormatSpeed(12.5), "12.5");
   EXPECT_EQ(FormatSpeed(8), "8");
+  // Slow speeds keep three significant digits, so that they never read 0.
+  EXPECT_EQ(FormatSpeed(0.5), "0.5");
+  EXPECT_EQ(FormatSpeed(1.0 / 7), "0.143");
+  EXPECT_EQ(FormatSpeed(1.0 / 300), "0.00333");
+  EXPECT_EQ(FormatSpeed(1000.0 / 655350 / 2), "0.000763");  // the longest GIF delay, Low
 }
 
 TEST(MakeSettings, TheFirstFreeSlotIsWhereThePlugInsListEnds) {
