@@ -83,7 +83,8 @@ AnimationSet::AnimationSet()
       beatLayer(kBeatLayerOff),
       audioSpectrum(nullptr),
       audioWaveform(nullptr),
-      streamer(nullptr) {}
+      streamer(nullptr),
+      progress(nullptr) {}
 
 AnimationSet::~AnimationSet() {
   delete streamer;

@@ -43,6 +43,13 @@ class AnimationLoader {
   virtual int Load(Animation* animation, const char* name) = 0;
 };
 
+// Told as preloaded frames load: `done` of the `total` the set will load.
+class LoadProgress {
+ public:
+  virtual ~LoadProgress() = default;
+  virtual void FramesLoaded(uint32_t done, uint32_t total) = 0;
+};
+
 class AnimationSet {
  public:
   AnimationSet();
@@ -99,6 +106,7 @@ class AnimationSet {
   const uint8_t* audioSpectrum;
   const uint8_t* audioWaveform;
   FrameStreamer* streamer;  // owned; null when every frame is preloaded
+  LoadProgress* progress;   // told as Load preloads frames; may be null
 
  private:
   // After loading: reads settings.ini's [Music] keys and creates the

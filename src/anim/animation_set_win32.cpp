@@ -11,9 +11,24 @@
 
 namespace kelvara {
 namespace {
-class TextureLoader : public AnimationLoader {
+// Preloads every frame as a texture (Animation::Load's work), telling
+// `progress` after each.
+class TextureLoader : public AnimationLoader, public FrameSource {
  public:
-  int Load(Animation* animation, const char* name) override { return animation->Load(name); }
+  TextureLoader(LoadProgress* progress, uint32_t total) : progress_(progress), total_(total) {}
+  int Load(Animation* animation, const char* name) override {
+    return animation->LoadFrom(name, *this);
+  }
+  int32_t LoadFrame(const char* path, uint32_t* cell) override {
+    const int32_t result = LoadFrameTexture(path, cell);
+    if (result == 1 && progress_) progress_->FramesLoaded(++done_, total_);
+    return result;
+  }
+
+ private:
+  LoadProgress* progress_;
+  uint32_t total_;
+  uint32_t done_ = 0;
 };
 
 // Streamed frames: made as they load, deleted when the streamer needs room.
@@ -34,7 +49,10 @@ int AnimationSet::Load() {
   // streamed instead of failing texture by texture.
   const MemorySettings settings = ReadMemorySettings(kSettingsPath);
   const SetMemoryPlan plan = PlanSetMemory(settings);
-  TextureLoader loader;
+  uint32_t total = 0;
+  for (const AnimationMemory& animation : plan.animations)
+    for (uint64_t bytes : animation.frameBytes) total += bytes > 0 ? 1 : 0;
+  TextureLoader loader(progress, total);
   return LoadPlanned(plan, loader, g_uploader);
 }
 

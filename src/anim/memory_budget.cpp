@@ -49,17 +49,20 @@ class FrameHeaders : public FrameSeriesVisitor {
   bool LoadFrame(const char* path) override {
     MappedFile file;
     if (!MapFileReadOnly(path, &file)) {
+      // A missing file is the quiet end of the series.
+      if (!FileOpensForReading(path)) return false;
       uint64_t size = 0;
-      if (FileOpensForReading(path) && FileSizeBytes(path, &size) && size >= kLargeFileBytes) {
+      if (FileSizeBytes(path, &size) && size >= kLargeFileBytes) {
         *error_ = FormatText("Frame %s (%" PRIu64 " MiB) is too large to map into memory.", path,
                              WholeMiB(size));
+        return false;
       }
-      return false;
+      return Unreadable();
     }
     BitmapDescription description;
     const BitmapStatus status = DescribeBitmap(file.data, file.size, &description);
     UnmapFile(&file);
-    if (status != BitmapStatus::kOk) return false;
+    if (status != BitmapStatus::kOk) return Unreadable();
     const uint64_t bytes = FrameTextureBytes(description.width, description.height);
     if (checkBudget_ && bytes > budget_) {
       *error_ = FormatText("Frame %s (%d x %d) needs %" PRIu64
@@ -75,6 +78,14 @@ class FrameHeaders : public FrameSeriesVisitor {
   }
 
  private:
+  // A file that is there but will not load: the loader shows its box when
+  // it meets it, preloaded or streamed, and the series ends there. It stays
+  // in the plan, taking no memory, so that a streamed series meets it too.
+  bool Unreadable() {
+    animation_->frameBytes.push_back(0);
+    return false;
+  }
+
   AnimationMemory* animation_;
   uint64_t budget_;
   bool checkBudget_;

@@ -51,7 +51,9 @@ uint64_t FrameTextureBytes(int32_t width, int32_t height);
 // One listed animation's frames as the loader will meet them.
 struct AnimationMemory {
   std::string name;
-  std::vector<uint64_t> frameBytes;  // per frame, in number order
+  // Per frame, in number order; a last entry of 0 is a file that is there
+  // but does not describe a bitmap, where the loader will end the series.
+  std::vector<uint64_t> frameBytes;
   uint64_t totalBytes = 0;
 };
 
@@ -69,7 +71,7 @@ struct SetMemoryPlan {
 // the headers of every frame of each (no pixel is decoded, no box is shown),
 // adds up what their textures need and chooses preload or stream. The walk
 // of a series ends where the loader's would: at a missing file, or at one
-// whose headers do not describe a bitmap (the loader will report that one).
+// whose headers do not describe a bitmap (kept, for the loader to report).
 SetMemoryPlan PlanSetMemory(const MemorySettings& settings);
 
 // Bytes as whole MiB, rounded up, for messages and reports.

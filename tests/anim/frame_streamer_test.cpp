@@ -353,7 +353,8 @@ TEST_F(PlannedFolder, TheWalkStopsWhereTheLoaderWould) {
   folder_.Write("animations/a/a3.bmp", "not a bitmap");
   const SetMemoryPlan plan = Plan();
   ASSERT_EQ(plan.animations.size(), 1u);
-  EXPECT_EQ(plan.animations[0].frameBytes.size(), 2u);
+  // The bad file stays, taking nothing, for the loader to report it.
+  EXPECT_EQ(plan.animations[0].frameBytes, (std::vector<uint64_t>{341, 341, 0}));
 }
 
 // The preloader of these tests: one cell per listed animation.

@@ -163,6 +163,7 @@ bool SoftwarePlayer::Load(const std::string& folder, uint32_t seed, std::string*
     *error = "cannot open the data folder " + folder + ": " + failure.message();
     return false;
   }
+  folder_ = fs::current_path(failure).string();
   start_ = clock_ = g_clock = seed;
   SetClockForTesting(&ReadClock);
   const MessageBoxFunction previousBox = SetMessageBoxForTesting(&PrintBox);
@@ -183,10 +184,19 @@ bool SoftwarePlayer::Load(const std::string& folder, uint32_t seed, std::string*
 
 void SoftwarePlayer::Step() {
   g_clock = clock_ = start_ + kPlayFrameMs * steps_++;
-  const MessageBoxFunction previousBox = SetMessageBoxForTesting(&PrintBox);
   const ComposedFrame frame = set_->Compose();
-  set_->PrepareLayers(frame);
-  SetMessageBoxForTesting(previousBox);
+  if (streaming_) {
+    // Streamed frames are read as the plug-in reads them, relative to the
+    // data folder.
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::path previous = fs::current_path(failure);
+    fs::current_path(folder_, failure);
+    const MessageBoxFunction previousBox = SetMessageBoxForTesting(&PrintBox);
+    set_->PrepareLayers(frame);
+    SetMessageBoxForTesting(previousBox);
+    fs::current_path(previous, failure);
+  }
   for (auto [animation, alpha] :
        {std::pair{frame.main, frame.mainAlpha}, std::pair{frame.overlay, frame.overlayAlpha}}) {
     if (!animation) continue;

@@ -87,6 +87,7 @@ class SoftwarePlayer {
   uint32_t nextName_ = 1;
   std::unique_ptr<TextureKeeper> keeper_;  // makes and releases textures_
   bool streaming_ = false;
+  std::string folder_;           // the data folder, absolute
   std::vector<uint8_t> window_;  // 640 x 480 RGB, bottom row first
   uint32_t start_ = 0;
   uint32_t clock_ = 0;
