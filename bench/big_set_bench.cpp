@@ -12,7 +12,6 @@
 //
 // By default the series is cut to a tenth of the frames so that `make bench`
 // stays short; KELVARA_BIG_SET_FULL=1 runs the sets at full size.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,10 +123,23 @@ void MakeSet(const fs::path& root, const SetSize& size, const std::string& memor
   std::fclose(settings);
 }
 
+// The process's peak resident memory since the last reset (VmHWM), in MiB;
+// each set resets it first, so that each row shows its own peak.
+void ResetPeakRss() {
+  if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", file);
+    std::fclose(file);
+  }
+}
 long PeakRssMiB() {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
+  long kib = -1;
+  if (std::FILE* file = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, file))
+      if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(file);
+  }
+  return kib < 0 ? -1 : kib / 1024;
 }
 
 void Run(const fs::path& root, const SetSize& size, const std::string& memory) {
@@ -138,6 +150,7 @@ void Run(const fs::path& root, const SetSize& size, const std::string& memory) {
   kelvara::SetClockForTesting(&ReadClock);
   kelvara::SeedRandomWith(3);
 
+  ResetPeakRss();
   HeldImages images;
   const Clock::time_point start = Clock::now();
   const kelvara::SetMemoryPlan plan =
