@@ -47,12 +47,22 @@ class FrameHeaders : public FrameSeriesVisitor {
       : animation_(animation), budget_(budget), checkBudget_(checkBudget), error_(error) {}
 
   bool LoadFrame(const char* path) override {
+    // One look at the file's size per frame: a series whose files are all
+    // the same size (as kelvara-make writes them) has its headers read once.
+    // Under Wine every open, map and close is a round trip to the server,
+    // and the plan must not cost a streamed start what it saves.
+    uint64_t size = 0;
+    if (!FileSizeBytes(path, &size)) return false;  // no file: the quiet end
+    if (size == sameSize_ && size > 0 && !checkBudget_) {
+      animation_->frameBytes.push_back(sameBytes_);
+      animation_->totalBytes += sameBytes_;
+      return true;
+    }
     MappedFile file;
     if (!MapFileReadOnly(path, &file)) {
-      // A missing file is the quiet end of the series.
+      // A file that cannot be read at all also ends the series quietly.
       if (!FileOpensForReading(path)) return false;
-      uint64_t size = 0;
-      if (FileSizeBytes(path, &size) && size >= kLargeFileBytes) {
+      if (size >= kLargeFileBytes) {
         *error_ = FormatText("Frame %s (%" PRIu64 " MiB) is too large to map into memory.", path,
                              WholeMiB(size));
         return false;
@@ -74,6 +84,8 @@ class FrameHeaders : public FrameSeriesVisitor {
     }
     animation_->frameBytes.push_back(bytes);
     animation_->totalBytes += bytes;
+    sameSize_ = size;
+    sameBytes_ = bytes;
     return true;
   }
 
@@ -87,6 +99,8 @@ class FrameHeaders : public FrameSeriesVisitor {
   }
 
   AnimationMemory* animation_;
+  uint64_t sameSize_ = 0;   // the last frame read in full: its file size
+  uint64_t sameBytes_ = 0;  // and its texture size
   uint64_t budget_;
   bool checkBudget_;
   std::string* error_;
