@@ -35,6 +35,7 @@ class StreamingLoader : public AnimationLoader {
       return 0;
     }
     const int32_t first = streamer_.Fetch(animation, 0);
+    if (first != 1) streamer_.Remove(animation);  // the set destroys it
     if (first == kTextureFailed) {
       animation->textureFailed = true;
       return 0;

@@ -1,5 +1,6 @@
 #include "anim/frame_streamer.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "common/last_error.h"
@@ -60,6 +61,16 @@ bool FrameStreamer::Add(Animation* animation, const char* name,
   }
   tracks_.push_back(Track{animation, name, frameBytes});
   return true;
+}
+
+void FrameStreamer::Remove(Animation* animation) {
+  for (size_t i = resident_.size(); i-- > 0;)
+    if (resident_[i].animation == animation) Evict(i);
+  for (size_t i = 0; i < tracks_.size(); ++i) {
+    if (tracks_[i].animation != animation) continue;
+    tracks_.erase(tracks_.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
 }
 
 FrameStreamer::Track* FrameStreamer::Find(const Animation* animation) {

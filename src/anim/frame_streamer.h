@@ -63,6 +63,9 @@ class FrameStreamer {
   // `name` as the series walk names them. False when memory runs out.
   bool Add(Animation* animation, const char* name, const std::vector<uint64_t>& frameBytes);
 
+  // Forgets `animation` (about to be destroyed), releasing its textures.
+  void Remove(Animation* animation);
+
   // Makes frame `index` of `animation` resident. 1 when it is; 0 when its
   // file gave no image, and then the series ends before it (the frames
   // from `index` on are dropped, as the loader would have stopped there);

@@ -185,6 +185,23 @@ TEST(FrameStreamer, TheCurrentFrameMissingMovesTheLayerBackToTheLastFrameBeforeI
   EXPECT_EQ(uploader.live.size(), 1u);  // frame 7's texture went with the series end
 }
 
+TEST(FrameStreamer, ARemovedAnimationGivesBackItsTexturesAndIsForgotten) {
+  FakeUploader uploader;
+  FrameStreamer streamer(uploader, 1000);
+  auto kept = Playing();
+  auto removed = Playing();
+  ASSERT_TRUE(streamer.Add(kept.get(), "k", std::vector<uint64_t>(4, 10)));
+  ASSERT_TRUE(streamer.Add(removed.get(), "r", std::vector<uint64_t>(4, 10)));
+  streamer.Prepare(kept.get(), removed.get());
+  const size_t before = uploader.live.size();
+  streamer.Remove(removed.get());
+  EXPECT_LT(uploader.live.size(), before);
+  for (const auto& [name, path] : uploader.live) EXPECT_EQ(path.find("\\r\\"), std::string::npos);
+  EXPECT_EQ(streamer.stats().residentCount, uploader.live.size());
+  EXPECT_EQ(streamer.Fetch(removed.get(), 1), 0);  // no longer streamed
+  EXPECT_EQ(streamer.Fetch(kept.get(), 1), 1);
+}
+
 TEST(FrameStreamer, OutOfTextureMemoryReleasesTheRestAndTriesOnceMore) {
   FakeUploader uploader;
   uploader.failAbove = 2;  // the driver holds two textures, whatever the budget says
