@@ -238,6 +238,13 @@ void FrameStreamer::Prepare(Animation* main, Animation* overlay) {
         if (Upload(*track, upcoming[i][k], true) == 1) ++decoded;
       }
     }
+    // A frame ahead that gave no image ended its series there, which may
+    // have moved the layer back to a frame that is not resident.
+    for (int i = 0; i < 2; ++i) {
+      if (!layers[i]) continue;
+      const uint32_t* cell = layers[i]->frames->At(static_cast<uint32_t>(layers[i]->frame));
+      if (cell && *cell == 0) FetchCurrent(layers[i]);
+    }
   }
 
   if (failed_ && !reported_) {

@@ -202,6 +202,21 @@ TEST(FrameStreamer, ARemovedAnimationGivesBackItsTexturesAndIsForgotten) {
   EXPECT_EQ(streamer.Fetch(kept.get(), 1), 1);
 }
 
+TEST(FrameStreamer, ASeriesEndMetAheadStillLeavesTheLayerShown) {
+  FakeUploader uploader;
+  uploader.missing.insert(FramePath("w", 2));  // index 1, met after the wrap
+  FrameStreamer streamer(uploader, 1000);
+  auto animation = Playing(7);
+  ASSERT_TRUE(streamer.Add(animation.get(), "w", std::vector<uint64_t>(9, 10)));
+  // The first frame prefetches 8 and 0 (two a frame), the second meets 1.
+  streamer.Prepare(animation.get(), nullptr);
+  EXPECT_EQ(animation->FrameCount(), 9u);
+  streamer.Prepare(animation.get(), nullptr);
+  EXPECT_EQ(animation->FrameCount(), 1u);
+  EXPECT_EQ(animation->frame, 0);
+  EXPECT_TRUE(Shown(*animation));
+}
+
 TEST(FrameStreamer, OutOfTextureMemoryReleasesTheRestAndTriesOnceMore) {
   FakeUploader uploader;
   uploader.failAbove = 2;  // the driver holds two textures, whatever the budget says
