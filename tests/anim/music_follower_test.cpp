@@ -120,11 +120,14 @@ TEST(MusicFollowerBeats, EveryAudioBlockBurstsAndGapsGiveTheSameBeats) {
 
   std::vector<uint32_t> blocks;
   for (uint32_t t = 0; t < 30000; t += 13) blocks.push_back(t);
-  Detection found = Detect(blocks, low, 20.0f, 10.0f);
-  ASSERT_EQ(found.beats.size(), kicks.size());
-  for (size_t i = 0; i < kicks.size(); ++i) {
-    EXPECT_GE(found.beats[i], kicks[i]) << "beat " << i;
-    EXPECT_LE(found.beats[i], kicks[i] + 2 * 13) << "beat " << i;
+  for (Rule rule : {Rule::kPulse, Rule::kHits}) {
+    SCOPED_TRACE(::testing::Message() << "rule " << static_cast<int>(rule));
+    Detection found = Detect(blocks, low, 20.0f, 10.0f, rule);
+    ASSERT_EQ(found.beats.size(), kicks.size());
+    for (size_t i = 0; i < kicks.size(); ++i) {
+      EXPECT_GE(found.beats[i], kicks[i]) << "beat " << i;
+      EXPECT_LE(found.beats[i], kicks[i] + 2 * 13) << "beat " << i;
+    }
   }
 
   // Tracks of five seconds; each starts with 38 calls in one millisecond,
