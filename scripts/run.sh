@@ -49,7 +49,7 @@ if [ -n "${DISPLAY:-}" ] && [ "${KELVARA_HEADLESS:-0}" != 1 ]; then
   echo "Running Kelvara on $DISPLAY; close the vishost window to stop."
   scripts/with-wine.sh "$build" sh -c "$to_file" "$out/vishost.out" "$host" --beat 120 \
     --log "$out/vishost.log" "$plugin" </dev/null || status=$?
-  cat "$out/vishost.out"
+  cat "$out/vishost.out" 2>/dev/null || true
   exit "$status"
 fi
 
@@ -58,7 +58,7 @@ echo "Running Kelvara on a virtual screen for about ten seconds..."
 scripts/with-wine.sh "$build" sh -c "$to_file" "$out/vishost.out" "$host" --beat 120 --answer no \
   --frames 400 --timeout "$wine_limit" --log "$out/vishost.log" --capture "$out/kelvara.bmp" \
   "$plugin" </dev/null || status=$?
-cat "$out/vishost.out"
+cat "$out/vishost.out" 2>/dev/null || true
 if [ "$status" -ne 0 ] || [ ! -f "$out/kelvara.bmp" ]; then
   echo "vishost failed (exit status $status); see $out/vishost.log" >&2
   exit 1
