@@ -26,10 +26,7 @@ int Animation::Load(const char* name) {
 
 void Animation::Draw(const RenderWindow& window) {
   const uint32_t* cell = frames->At(static_cast<uint32_t>(frame));
-  // No frame to show, or a streamed frame that is not resident: the last
-  // bound texture would be wrong, and texture 0 draws black. The layer keeps
-  // what the back buffer shows.
-  if (!cell || *cell == 0) return;
+  if (!cell) return;  // no frame to show; the last bound texture would be wrong
   glBindTexture(GL_TEXTURE_2D, *cell);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4fv(tint);

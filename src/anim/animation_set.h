@@ -11,11 +11,8 @@
 namespace kelvara {
 
 class Animation;
-class FrameStreamer;
 class MusicFollower;
 class RenderWindow;
-class TextureUploader;
-struct SetMemoryPlan;
 
 // The list of animations: keys "anim1", "anim2", ... (kAnimationKeyFormat) of
 // section "Animations" in the data folder's settings file, each value read
@@ -43,13 +40,6 @@ class AnimationLoader {
   virtual int Load(Animation* animation, const char* name) = 0;
 };
 
-// Told as preloaded frames load: `done` of the `total` the set will load.
-class LoadProgress {
- public:
-  virtual ~LoadProgress() = default;
-  virtual void FramesLoaded(uint32_t done, uint32_t total) = 0;
-};
-
 class AnimationSet {
  public:
   AnimationSet();
@@ -65,14 +55,6 @@ class AnimationSet {
   // Load() with another per-animation loader: the same list, order, stop and
   // failure texts.
   int LoadWith(AnimationLoader& loader);
-  // Loads as `plan` (PlanSetMemory) says: its error fails the load with that
-  // text; a set to preload loads with `preloader`; a set to stream gets a
-  // streamer over `uploader` within the plan's budget, and only each
-  // animation's first frame is made now.
-  int LoadPlanned(const SetMemoryPlan& plan, AnimationLoader& preloader, TextureUploader& uploader);
-  // Makes the frames `frame` draws resident, when streaming; nothing
-  // otherwise.
-  void PrepareLayers(const ComposedFrame& frame);
 
   // The GL state for the whole run. Called once after a successful Load.
   void SetupScene();
@@ -105,8 +87,6 @@ class AnimationSet {
   int32_t beatLayer;        // settings.ini [Music] BeatLayer
   const uint8_t* audioSpectrum;
   const uint8_t* audioWaveform;
-  FrameStreamer* streamer;  // owned; null when every frame is preloaded
-  LoadProgress* progress;   // told as Load preloads frames; may be null
 
  private:
   // After loading: reads settings.ini's [Music] keys and creates the

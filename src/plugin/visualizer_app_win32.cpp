@@ -11,21 +11,6 @@
 #include "window/splash_window.h"
 
 namespace kelvara {
-namespace {
-
-// The splash shows how far a long preload has come.
-class SplashProgress : public LoadProgress {
- public:
-  explicit SplashProgress(SplashWindow* splash) : splash_(splash) {}
-  void FramesLoaded(uint32_t done, uint32_t total) override {
-    if (splash_) splash_->ShowProgress(done, total);
-  }
-
- private:
-  SplashWindow* splash_;
-};
-
-}  // namespace
 
 const char kWindowTitle[] = "Kelvara " KELVARA_VERSION;
 const char kOutOfMemoryText[] = "Not enough memory to start the visualisation.";
@@ -82,18 +67,13 @@ int VisualizerApp::Start() {
     ~LetGoAtEnd() { window->ReleaseContextOnThisThread(); }
   } letGo{renderWindow};
 
-  // The splash paints itself once as it is made; a preload that takes long
-  // shows its progress on it. Without memory for it the load simply goes on
-  // unannounced.
+  // Loading pumps no messages, so the splash paints itself once as it is
+  // made. Without memory for it the load simply goes on unannounced.
   std::unique_ptr<SplashWindow> splash(new (std::nothrow)
                                            SplashWindow(instance, parentWindow, kSplashBitmapId));
 
   // The window's GL context is current now, so the frames can be uploaded.
-  SplashProgress progress(splash.get());
-  animationSet->progress = &progress;
-  const int loaded = animationSet->Load();
-  animationSet->progress = nullptr;
-  if (!loaded) {
+  if (!animationSet->Load()) {
     splash.reset();
     return 0;
   }

@@ -13,7 +13,6 @@
 #include "anim/animation.h"
 #include "anim/animation_set.h"
 #include "anim/animation_settings.h"
-#include "anim/memory_budget.h"
 #include "anim/music_settings.h"
 #include "common/last_error.h"
 #include "support/test_support.h"
@@ -134,19 +133,6 @@ TEST(ReadMe, DocumentsEveryKeyOfTheSettingsTablesWithItsDefault) {
     }
   }
   EXPECT_EQ(documented.size(), keys);
-}
-
-TEST(ReadMe, DocumentsTheMemoryKeysWithTheirDefaults) {
-  const std::string flowed = ReadMeFlowed();
-  const std::string budget = "Budget " + std::to_string(kelvara::kDefaultMemoryBudgetMiB) +
-                             " MiB the frames' textures may take, " +
-                             std::to_string(kelvara::kMinMemoryBudgetMiB) + " to " +
-                             std::to_string(kelvara::kMaxMemoryBudgetMiB) + ".";
-  EXPECT_NE(flowed.find("[Memory] key default values " + budget), std::string::npos);
-  EXPECT_NE(flowed.find("Mode auto auto: preload a set within the budget, stream a larger one; "
-                        "preload: always load every frame at the start"),
-            std::string::npos);
-  EXPECT_STREQ(kelvara::MemoryModeName(kelvara::MemorySettings().mode), "auto");
 }
 
 TEST(ReadMe, TheSettingsExampleMatchesTheSampleList) {

@@ -11,7 +11,6 @@
 
 #include "anim/animation.h"
 #include "anim/animation_set.h"
-#include "anim/memory_budget.h"
 #include "common/last_error.h"
 #include "common/platform.h"
 #include "image/bitmap_loader.h"
@@ -306,42 +305,6 @@ std::vector<IniKey> ScanIniKeys(const std::string& text) {
   return keys;
 }
 
-namespace {
-// The memory the set's textures need, the budget and the mode, as the
-// plug-in works them out before it loads.
-void CheckMemory(FolderCheck* check) {
-  std::vector<std::string> problems;
-  const MemorySettings settings = ReadMemorySettings(kSettingsPath, &problems);
-  for (const auto& problem : problems) check->warnings.push_back("settings.ini: " + problem);
-  const SetMemoryPlan plan = PlanSetMemory(settings);
-  size_t frames = 0;
-  for (const auto& animation : plan.animations)
-    for (uint64_t bytes : animation.frameBytes) frames += bytes > 0 ? 1 : 0;
-  check->memoryNeeded = plan.totalBytes;
-  check->memoryBudget = plan.budgetBytes;
-  check->streams = plan.stream;
-  check->memory.push_back("textures need " + std::to_string(WholeMiB(plan.totalBytes)) +
-                          " MiB for " + std::to_string(frames) +
-                          " frame(s) (width x height x 4 x 4/3 each)");
-  check->memory.push_back("budget " + std::to_string(settings.budgetMiB) + " MiB" +
-                          (settings.budgetFromFile ? " (file)" : " (default)"));
-  std::string mode;
-  if (plan.stream) {
-    mode =
-        "the plug-in would stream: the first frame of each animation at start, the others "
-        "as they come up, within the budget";
-  } else {
-    mode = "the plug-in would preload every frame at start";
-  }
-  if (settings.modeFromFile)
-    mode += std::string(" ([Memory] Mode=") + MemoryModeName(settings.mode) + ")";
-  else if (plan.stream)
-    mode += " (the set is larger than the budget)";
-  check->memory.push_back(mode);
-  if (!plan.error.empty()) check->errors.push_back(plan.error);
-}
-}  // namespace
-
 FolderCheck CheckDataFolder(const std::string& folder) {
   FolderCheck check;
   check.folder = folder;
@@ -355,14 +318,10 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   std::string settingsText;
   if (!ReadWholeFile(FolderPath(".", kSettingsPath), &settingsText))
     check.warnings.push_back("settings.ini not found in " + folder);
-  CheckMemory(&check);
   {
     RecordingLoader loader(&check, boxes);
     AnimationSet set;
-    // A set that cannot fit fails before anything loads; its frames are
-    // still described.
-    if (set.LoadWith(loader) != 1 && check.errors.empty())
-      check.errors.push_back(GetLastErrorText());
+    if (set.LoadWith(loader) != 1) check.errors.push_back(GetLastErrorText());
   }
   check.boxes = boxes.boxes();
 
@@ -389,10 +348,6 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   check.musicReport = ReportMusicKeys(kSettingsPath, kSetMusicKeys, kSetMusicSettingCount,
                                       "settings.ini", &check.warnings);
   for (const auto& found : ScanIniKeys(settingsText)) {
-    if (SameText(found.section, kMemorySection) && !SameText(found.key, kMemoryBudgetKey) &&
-        !SameText(found.key, kMemoryModeKey))
-      check.warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
-                               found.key);
     if (SameText(found.section, kMusicSection) &&
         !IsMusicKey(found.key.c_str(), kSetMusicKeys, kSetMusicSettingCount))
       check.warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
@@ -441,8 +396,6 @@ std::string FormatFolderCheck(const FolderCheck& check) {
     out << animation.musicReport;
   }
   out << "\nsettings from settings.ini:\n" << check.musicReport;
-  out << "\nmemory:\n";
-  for (const auto& line : check.memory) out << "  " << line << "\n";
   out << "\ndisplay settings from settings.ini:\n";
   for (const auto& line : check.display) out << "  " << line << "\n";
   out << "\n";
