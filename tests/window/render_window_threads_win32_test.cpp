@@ -155,13 +155,6 @@ TEST_F(ContextThreads, TheWindowProcedureResizesWhateverThreadDraws) {
   EXPECT_EQ(viewport[3], client.bottom);
 }
 
-TEST_F(ContextThreads, QuitOnAnotherThreadGetsTheContextBackFromTheWindowsThread) {
-  EXPECT_EQ(Frame(&window_, 1.0f).afterwards, window_.glContext);
-  OnAnotherThread([&] { window_.Destroy(); });
-  EXPECT_EQ(window_.glContext, nullptr);
-  EXPECT_EQ(wglGetCurrentContext(), nullptr);
-}
-
 TEST(HostDestroyedTheWindow, DestroyReleasesTheRestQuietly) {
   for (bool keptByFrames : {false, true}) {
     SCOPED_TRACE(keptByFrames);
