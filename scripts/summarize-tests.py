@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Counts the test cases of one or more build trees and prints the totals.
 
-Each tree's ctest run leaves a JUnit report (ctest.xml) with one entry per
-ctest test; a ctest test that runs a GoogleTest executable also leaves that
+Each tree's ctest runs leave JUnit reports (ctest.xml, and ctest-NAME.xml for
+a run of a part of the tree) with one entry per ctest test; a ctest test that runs a GoogleTest executable also leaves that
 executable's own report (test-results/NAME.xml), whose cases are counted
 instead of the single ctest entry.
 
@@ -65,15 +65,19 @@ def compiled_gtest_cases(build_dir):
     return cases
 
 
+def junit_reports(build_dir):
+    """The tree's ctest reports: ctest.xml and those of partial runs."""
+    return sorted(os.path.join(build_dir, name) for name in os.listdir(build_dir)
+                  if re.fullmatch(r"ctest(-[\w-]+)?\.xml", name))
+
+
 def count_not_run(build_dir):
     """How many of the tree's tests did not run: GoogleTest cases of the
     compiled sources that no report holds, and other ctest entries (each one
     test) that ctest did not run."""
-    junit = os.path.join(build_dir, "ctest.xml")
-    ran_entries = set()
-    if os.path.exists(junit):
-        ran_entries = {case.get("name") for case in ET.parse(junit).getroot().iter("testcase")
-                       if case.get("status") != "notrun"}
+    ran_entries = {case.get("name") for junit in junit_reports(build_dir)
+                   for case in ET.parse(junit).getroot().iter("testcase")
+                   if case.get("status") != "notrun"}
     results = os.path.join(build_dir, "test-results")
     gtest_ran, other_not_run = set(), 0
     for name, command in ctest_entries(build_dir).items():
@@ -86,11 +90,18 @@ def count_not_run(build_dir):
 
 
 def count_tree(build_dir):
+    reports = junit_reports(build_dir)
+    if not reports:
+        return None
+    counts = [0, 0, 0]
+    for junit in reports:
+        counts = [t + c for t, c in zip(counts, count_report(build_dir, junit))]
+    return tuple(counts)
+
+
+def count_report(build_dir, junit):
     passed = failed = skipped = 0
     results = os.path.join(build_dir, "test-results")
-    junit = os.path.join(build_dir, "ctest.xml")
-    if not os.path.exists(junit):
-        return None
     for case in ET.parse(junit).getroot().iter("testcase"):
         name = case.get("name")
         bad = case.find("failure") is not None or case.get("status") == "fail"

@@ -34,17 +34,25 @@ native() {
 # "smoke" repeats a few end-to-end cases for machines that run the rest
 # emulated or not at all.
 win32_skipped=""
+wine_log=build/win32/wine-run.log
 win32() {
   cmake --preset win32 >/dev/null && cmake --build --preset win32 || return 1
   local junit=(--output-junit "$PWD/build/win32/ctest.xml")
   case "$I386_MODE" in
     native)
-      scripts/with-wine.sh build/win32 ctest --preset win32 -LE smoke "${junit[@]}"
+      scripts/with-wine.sh build/win32 ctest --preset win32 -LE smoke "${junit[@]}" 2>&1 |
+        tee "$wine_log"
       ;;
     emulated)
-      echo "Running the static checks and the smoke set emulated (minutes: Wine starts slowly)..."
+      # The static checks need no Wine: they run, and count, even when Wine
+      # cannot be set up here.
+      local static_status=0
+      ctest --preset win32 -L static --output-junit "$PWD/build/win32/ctest-static.xml" ||
+        static_status=$?
+      echo "Running the smoke set emulated (minutes: Wine starts slowly)..."
       KELVARA_WINE_EMULATED=1 KELVARA_TIME_SCALE=5 scripts/with-wine.sh build/win32 \
-        ctest --preset win32 -L 'static|smoke' --timeout 1500 "${junit[@]}"
+        ctest --preset win32 -L smoke -LE static --timeout 1500 "${junit[@]}" 2>&1 |
+        tee "$wine_log" && [ "$static_status" -eq 0 ]
       ;;
     none) ctest --preset win32 -L static "${junit[@]}" ;;
   esac
@@ -54,7 +62,7 @@ case "$I386_MODE" in
   none) win32_skipped="this machine runs no 32-bit programs; ran the static checks only" ;;
 esac
 
-rm -f build/native/ctest.xml build/win32/ctest.xml
+rm -f build/native/ctest*.xml build/win32/ctest*.xml "$wine_log"
 rm -rf build/native/test-results build/win32/test-results
 step "native build and tests" native
 step "Windows build and tests under Wine" win32
@@ -65,6 +73,11 @@ step "format check" scripts/check-format.sh
 
 # The counts come last: their closing line is the run's verdict.
 if [ ${#failed[@]} -ne 0 ]; then printf 'FAILED: %s\n' "${failed[@]}"; fi
+# Where Wine itself could not be made ready, say why here, among the closing
+# lines, rather than only far up in the output.
+if [[ " ${failed[*]} " == *" Windows build and tests under Wine "* ]] && [ -f "$wine_log" ]; then
+  grep 'with-wine.sh: ' "$wine_log" | tail -n 3 | sed 's/^/  /'
+fi
 echo "==> summary"
 skip_args=()
 [ -n "$win32_skipped" ] && skip_args=(--skipped "win32=$win32_skipped")

@@ -84,6 +84,7 @@ wine_step() {
   if [ "$emulated" = 1 ]; then echo "with-wine.sh: $label..."; fi
   timeout -k 10 "$step_limit" "$@" >/dev/null 2>&1 </dev/null || status=$?
   step_done "$label" "$start" "$status" "$step_limit"
+  if [ "$status" -ne 0 ]; then echo "with-wine.sh: $label exited with status $status" >&2; fi
   return "$status"
 }
 

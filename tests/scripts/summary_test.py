@@ -40,12 +40,12 @@ class Tree:
         flag = f"--gtest_output=xml:{name}.xml" if gtest else "--check"
         self.entries[name] = ["runner.exe", flag]
 
-    def ran(self, statuses, reports=None):
+    def ran(self, statuses, reports=None, junit="ctest.xml"):
         """ctest's own report ({entry: status}) and GoogleTest reports."""
         body = "".join(f'<testcase name="{name}" status="{status}">'
                        + ('<failure message="x"/>' if status == "fail" else "") + "</testcase>"
                        for name, status in statuses.items())
-        (self.dir / "ctest.xml").write_text(f"<testsuite>{body}</testsuite>")
+        (self.dir / junit).write_text(f"<testsuite>{body}</testsuite>")
         for name, cases in (reports or {}).items():
             (self.dir / "test-results" / f"{name}.xml").write_text(gtest_report(cases))
 
@@ -109,4 +109,13 @@ def test_a_failure_among_what_ran_still_fails(tree):
 def test_nothing_run_at_all_is_all_skipped(tree):
     status, out = tree.summarize("--skipped", f"win32={REASON}")
     assert out[0] == f"win32: 0 passed, 0 failed, 5 skipped ({REASON})"
+    assert status == 0
+
+
+def test_a_run_in_parts_counts_every_part(tree):
+    # The static checks run apart from the smoke set, each with its report.
+    tree.ran({"samples_check": "pass"}, junit="ctest-static.xml")
+    tree.ran({"e2e_smoke": "pass"}, {"e2e_smoke": [("SampleSet", "Plays", False)]})
+    status, out = tree.summarize("--skipped", f"win32={REASON}")
+    assert out[0] == f"win32: 2 passed, 0 failed, 3 skipped ({REASON})"
     assert status == 0
