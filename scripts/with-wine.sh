@@ -16,7 +16,9 @@ shift
 
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win32
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or browser engine to offer, and no menu entries or file
+# associations on the desktop of whoever runs the tests.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Without a sound card Wine's ALSA and OSS drivers print a screenful of
 # errors about card 0 into every program's output; the host then plays
 # silently anyway (no wave output device), so leave those drivers out.
@@ -91,10 +93,11 @@ wine_step() {
 # True while a process of the prefix DIR runs a program whose command line
 # holds WORD (emulated, the command line starts with the emulator's name).
 prefix_runs() {
-  local proc
-  for proc in /proc/[0-9]*; do
-    grep -qsxzF "WINEPREFIX=$1" "$proc/environ" || continue
-    tr '\0' ' ' <"$proc/cmdline" 2>/dev/null | grep -qiF "$2" && return 0
+  local environ
+  # One grep over every process's environment: a process per process would
+  # take seconds on a busy machine.
+  for environ in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
+    tr '\0' ' ' 2>/dev/null <"${environ%/environ}/cmdline" | grep -qiF "$2" && return 0
   done
   return 1
 }
@@ -115,6 +118,32 @@ wait_for_prefix_program() {
   step_done "$3" "$start" "$status" "$step_limit"
 }
 
+# No window manager answers on the bare Xvfb screen, and Wine waits up to two
+# seconds whenever a window it handed to the window manager is hidden or
+# destroyed: every message box, splash and test window would cost that. On
+# Xvfb, Wine keeps its windows to itself; on a real display they go back to
+# the window manager (title bars, moving, closing).
+wanted=managed
+[ -n "$xvfb_pid" ] && wanted=unmanaged
+
+# A new prefix has the window mode in its registry before Wine first starts
+# there (as Wine itself writes the file): a `wine reg` afterwards is one
+# more program start, minutes long when emulated. Managed is Wine's default.
+seed_window_mode() {
+  if [ "$wanted" = unmanaged ]; then
+    cat >"$1/user.reg" <<'EOF'
+WINE REGISTRY Version 2
+;; All keys relative to REGISTRY\\User\\S-1-5-21-0-0-0-1000
+
+#arch=win32
+
+[Software\\Wine\\X11 Driver] 1796760476
+"Managed"="N"
+EOF
+  fi
+  echo "$wanted" >"$1/.window-mode"
+}
+
 # A prefix counts as made once the marker is written: one cut off half-way
 # is made again rather than used.
 make_prefix() {
@@ -123,6 +152,7 @@ make_prefix() {
   rm -rf "$dir"
   mkdir -p "$dir"
   echo "with-wine.sh: making the Wine prefix $dir (once per build folder)"
+  [ "$dir" = "$prefix" ] && seed_window_mode "$dir"
   export WINEPREFIX="$dir"
   wine_step "wineboot -i" wineboot -i || true
   # Wine's loader waits five minutes at most for the prefix to be set up and
@@ -135,13 +165,22 @@ make_prefix() {
     wine_step "desktop size" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default \
       /d "$desktop" /f
   fi
-  # The prefix's service processes are ended rather than waited for; the
-  # server then writes the registry out as it leaves.
-  wine_step "ending the prefix's processes" wineserver -k || true
-  wine_step "saving the prefix" wineserver -w
+  if [ "$emulated" = 1 ]; then
+    # Emulated, a session start costs as much again as the set-up: the
+    # set-up's own session (its server and Wine's services, started with no
+    # streams of the caller's) serves the run. The server saves the registry
+    # every half minute and when it ends.
+    session_running=1
+  else
+    # The prefix's service processes are ended rather than waited for; the
+    # server then writes the registry out as it leaves.
+    wine_step "ending the prefix's processes" wineserver -k || true
+    wine_step "saving the prefix" wineserver -w
+  fi
   unset WINEPREFIX
   touch "$dir/.made"
 }
+session_running=0
 prefixes=("$prefix")
 make_prefix "$prefix" ""
 if [ "$emulated" != 1 ]; then
@@ -156,19 +195,13 @@ fi
 # streams: start them here with none, or a caller reading a program's output
 # through a pipe (ctest, a shell capture) would wait for them forever.
 for dir in "${prefixes[@]}"; do
+  [ "$session_running" = 1 ] && break
   WINEPREFIX="$dir" wine_step "starting wineserver" wineserver -p
   WINEPREFIX="$dir" wine_step "starting Wine's services" wine cmd /c exit || true
   wait_for_prefix_program "$dir" wineboot "Wine's session start"
 done
 
-# No window manager answers on the bare Xvfb screen, and Wine waits up to two
-# seconds whenever a window it handed to the window manager is hidden or
-# destroyed: every message box, splash and test window would cost that. On
-# Xvfb, Wine keeps its windows to itself; on a real display they go back to
-# the window manager (title bars, moving, closing). The registry is touched
-# only when the mode changes.
-wanted=managed
-[ -n "$xvfb_pid" ] && wanted=unmanaged
+# The registry is touched only when the window mode changes.
 if [ "$(cat "$prefix/.window-mode" 2>/dev/null)" != "$wanted" ]; then
   if [ "$wanted" = unmanaged ]; then
     WINEPREFIX="$prefix" wine_step "window mode" \
@@ -184,7 +217,7 @@ fi
 # and then waits for ten seconds at most: emulated, its start takes minutes and
 # the window is refused. Start it here, and go on once it has gone idle (its
 # processor time standing still), within the step limit.
-if [ "$emulated" = 1 ]; then
+if [ "$emulated" = 1 ] && ! prefix_runs "$prefix" "explorer.exe /desktop"; then
   echo "with-wine.sh: Wine's desktop process..."
   start=$SECONDS
   WINEPREFIX="$prefix" wine explorer.exe /desktop >/dev/null 2>&1 </dev/null &

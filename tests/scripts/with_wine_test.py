@@ -28,10 +28,11 @@ def wine(tmp_path):
     return bin_dir
 
 
-def run(tmp_path, bin_dir, command, **limits):
+def run(tmp_path, bin_dir, command, emulated=True, **limits):
     build = tmp_path / "build"
     build.mkdir(exist_ok=True)
-    env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}", KELVARA_WINE_EMULATED="1",
+    env = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}",
+               KELVARA_WINE_EMULATED="1" if emulated else "0",
                KELVARA_USE_DISPLAY="1", DISPLAY=":stand-in")
     env.update({key: str(value) for key, value in limits.items()})
     began = time.monotonic()
@@ -56,11 +57,23 @@ def test_service_processes_are_ended_rather_than_waited_for(tmp_path, wine):
              f'echo "wineserver $*" >> "{tmp_path}/calls"\n'
              '[ "$1" = -w ] && [ ! -e "$WINEPREFIX/killed" ] && exec sleep 1000\n'
              '[ "$1" = -k ] && touch "$WINEPREFIX/killed"\nexit 0')
-    result, _, build = run(tmp_path, wine, ["true"], KELVARA_WINE_STEP_LIMIT=20)
+    result, _, build = run(tmp_path, wine, ["true"], emulated=False, KELVARA_WINE_STEP_LIMIT=20)
     assert result.returncode == 0, result.stderr
     assert (build / "wine" / ".made").exists()
     calls = (tmp_path / "calls").read_text().splitlines()
     assert calls.index("wineserver -k") < calls.index("wineserver -w")
+
+
+def test_emulated_the_set_ups_session_serves_the_command(tmp_path, wine):
+    # A second session start would cost minutes: nothing is ended or started
+    # between the prefix's set-up and the command.
+    result, _, build = run(tmp_path, wine, ["sh", "-c", f'echo command >> "{tmp_path}/calls"'])
+    assert result.returncode == 0, result.stderr
+    assert (build / "wine" / ".made").exists()
+    calls = (tmp_path / "calls").read_text().splitlines()
+    before = calls[:calls.index("command")]
+    assert before[0] == "wineboot -i"
+    assert not [c for c in before if c.startswith("wineserver") or c == "wine cmd /c exit"]
     # Emulated, each step says how long it took.
     assert "with-wine.sh: wineboot -i: " in result.stdout
     assert "with-wine.sh: Wine's desktop process: " in result.stdout
@@ -78,15 +91,29 @@ def test_the_command_status_comes_back(tmp_path, wine):
     assert result.returncode == 3
 
 
-def test_the_prefix_is_ended_only_once_its_set_up_has_finished(tmp_path, wine):
+def test_the_command_waits_until_the_prefixs_set_up_has_finished(tmp_path, wine):
     # wineboot returns while another wineboot process goes on setting the
     # prefix up, as Wine's loader lets it when the set-up takes minutes.
     stand_in(wine, "wineboot",
              "sh -c 'sleep 4; touch \"$WINEPREFIX/set-up\"' wineboot-init >/dev/null 2>&1 &")
-    stand_in(wine, "wineserver",
-             f'[ "$1" = -k ] && [ -e "$WINEPREFIX/set-up" ] && echo ended-after >> "{tmp_path}/calls"\n'
-             'exit 0')
-    result, _, _ = run(tmp_path, wine, ["true"], KELVARA_WINE_STEP_LIMIT=30)
+    result, _, _ = run(tmp_path, wine, ["sh", "-c", 'test -e "$WINEPREFIX/set-up"'],
+                       KELVARA_WINE_STEP_LIMIT=30)
     assert result.returncode == 0, result.stderr
-    assert "ended-after" in (tmp_path / "calls").read_text()
     assert "with-wine.sh: the prefix's set-up: " in result.stdout
+
+
+def test_a_wine_step_that_fails_stops_the_run_and_names_itself(tmp_path, wine):
+    stand_in(wine, "wineserver", '[ "$1" = -p ] && exit 3\nexit 0')
+    result, _, _ = run(tmp_path, wine, ["true"], emulated=False)
+    assert result.returncode == 3
+    assert "with-wine.sh: starting wineserver exited with status 3" in result.stderr
+
+
+def test_a_new_prefix_on_xvfb_has_its_window_mode_before_wine_starts(tmp_path, wine):
+    # Emulated, a `wine reg` after the set-up would be one more start of minutes.
+    stand_in(wine, "wineboot", f'cat "$WINEPREFIX/user.reg" >> "{tmp_path}/calls"')
+    result, _, _ = run(tmp_path, wine, ["true"], KELVARA_USE_DISPLAY="0")
+    assert result.returncode == 0, result.stderr
+    calls = (tmp_path / "calls").read_text()
+    assert '[Software\\\\Wine\\\\X11 Driver]' in calls and '"Managed"="N"' in calls
+    assert "wine reg" not in calls
