@@ -135,5 +135,11 @@ i386_prepare() {
       I386_WHY="the emulator could not be set up"
     fi
   fi
+  # An emulator entry says nothing of whether Wine starts under it: try, so
+  # that a run that cannot work says so here rather than failing later on.
+  if [ "$I386_MODE" = emulated ] && ! timeout 300 "$i386_program" --version >/dev/null 2>&1; then
+    I386_MODE=none
+    I386_WHY="$i386_program does not start under the emulator"
+  fi
   i386_describe
 }

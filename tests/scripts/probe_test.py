@@ -9,7 +9,7 @@ import pytest
 LIBRARY = Path(__file__).resolve().parents[2] / "scripts" / "i386.sh"
 
 
-def probe(tmp_path, program, entry=None, override=None):
+def probe(tmp_path, program, entry=None, override=None, prepare=False):
     binfmt = tmp_path / "binfmt"
     binfmt.mkdir(exist_ok=True)
     if entry is not None:
@@ -18,7 +18,8 @@ def probe(tmp_path, program, entry=None, override=None):
     env.pop("KELVARA_I386", None)
     if override is not None:
         env["KELVARA_I386"] = override
-    script = f'. "{LIBRARY}" && i386_probe && echo "$I386_MODE" && i386_describe'
+    steps = "i386_prepare" if prepare else "i386_probe && echo \"$I386_MODE\" && i386_describe"
+    script = f'. "{LIBRARY}" && {steps}'
     result = subprocess.run(["bash", "-c", script], env=env, capture_output=True, text=True,
                             check=False)
     return result.returncode, result.stdout.splitlines(), result.stderr
@@ -68,3 +69,12 @@ def test_the_override_decides_and_is_checked(tmp_path, runs):
     status, out, err = probe(tmp_path, runs, override="maybe")
     assert status != 0 and out == []
     assert "KELVARA_I386 must be native, emulated or none" in err
+
+
+def test_an_emulator_under_which_wine_does_not_start_is_not_used(tmp_path, runs, cannot_exec):
+    entry = "enabled\ninterpreter /usr/bin/qemu-i386-static\nflags: F\n"
+    assert probe(tmp_path, runs, entry, prepare=True)[1] == [
+        "32-bit programs: emulated (qemu-i386 is registered in binfmt_misc)"]
+    status, out, _ = probe(tmp_path, cannot_exec, entry, prepare=True)
+    assert status == 0
+    assert out == [f"32-bit programs: cannot run ({cannot_exec} does not start under the emulator)"]
