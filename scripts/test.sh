@@ -17,7 +17,10 @@ step() {
   local name=$1
   shift
   echo "==> $name"
-  if ! "$@"; then failed+=("$name"); fi
+  if ! "$@"; then
+    failed+=("$name")
+    return 1
+  fi
 }
 
 scripts/install-deps.sh || { echo "installing dependencies failed"; exit 1; }
@@ -35,8 +38,10 @@ native() {
 # emulated or not at all.
 win32_skipped=""
 wine_log=build/win32/wine-run.log
+win32_build() {
+  cmake --preset win32 >/dev/null && cmake --build --preset win32
+}
 win32() {
-  cmake --preset win32 >/dev/null && cmake --build --preset win32 || return 1
   local junit=(--output-junit "$PWD/build/win32/ctest.xml")
   case "$I386_MODE" in
     native)
@@ -65,7 +70,7 @@ esac
 rm -f build/native/ctest*.xml build/win32/ctest*.xml "$wine_log"
 rm -rf build/native/test-results build/win32/test-results
 step "native build and tests" native
-step "Windows build and tests under Wine" win32
+step "Windows build" win32_build && step "Windows tests under Wine" win32
 if [ -x scripts/run-fuzz.sh ]; then
   step "fuzzing (${fuzz_seconds} s)" scripts/run-fuzz.sh "$fuzz_seconds"
 fi
@@ -75,7 +80,7 @@ step "format check" scripts/check-format.sh
 if [ ${#failed[@]} -ne 0 ]; then printf 'FAILED: %s\n' "${failed[@]}"; fi
 # Where Wine itself could not be made ready, say why here, among the closing
 # lines, rather than only far up in the output.
-if [[ " ${failed[*]} " == *" Windows build and tests under Wine "* ]] && [ -f "$wine_log" ]; then
+if [[ " ${failed[*]} " == *" Windows tests under Wine "* ]] && [ -f "$wine_log" ]; then
   grep 'with-wine.sh: ' "$wine_log" | tail -n 3 | sed 's/^/  /'
 fi
 echo "==> summary"

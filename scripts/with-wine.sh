@@ -60,7 +60,7 @@ fi
 # says where it is and how long it took, since each one takes minutes.
 emulated=${KELVARA_WINE_EMULATED:-0}
 if [ "$emulated" = 1 ]; then
-  step_limit=${KELVARA_WINE_STEP_LIMIT:-1800}
+  step_limit=${KELVARA_WINE_STEP_LIMIT:-2400}
   command_limit=${KELVARA_WINE_COMMAND_LIMIT:-4500}
 else
   step_limit=${KELVARA_WINE_STEP_LIMIT:-300}
