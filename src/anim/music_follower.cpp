@@ -30,6 +30,11 @@ constexpr float kStrongDeviations = 4.0f;  // ... and this many deviations up
 constexpr float kOnsetDeviations = 2.0f;
 constexpr float kClipDeviations = 2.0f;  // outliers count this far in the statistics
 constexpr float kCellUnit = 0.1f;        // the deviation's floor for grid values
+// A grid value counts at most this many deviations: in the first frames,
+// before the statistics know the music, a hit can stand hundreds of
+// deviations up, and its square would swamp the autocorrelation for many
+// times the grid's memory, so the pulse would take half a minute to lock.
+constexpr float kCellMost = 12.0f;
 // The pulse holds while the period's score without the tempo weighting
 // (its mean normalised autocorrelation over the range's mean, up to 1)
 // stays above kLockOff, after rising above kLockOn; and only after two
@@ -456,7 +461,8 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
   // (the last kHoldCells of them after a gap), so the grid is continuous
   // whatever the frames' rate. A gap longer than the grid's memory starts
   // it afresh.
-  const float value = above > 0.0f ? above / (deviation + kCellUnit) : 0.0f;
+  float value = above > 0.0f ? above / (deviation + kCellUnit) : 0.0f;
+  if (value > kCellMost) value = kCellMost;
   const uint32_t cell = nowMs / kCellMs;
   if (!gridStarted_) {
     gridStarted_ = true;
