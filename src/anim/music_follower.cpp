@@ -53,6 +53,8 @@ constexpr float kPhaseSwitchRatio = 1.6f;
 constexpr int kCombPeriods = 10;
 constexpr float kCombDecay = 0.93f;
 constexpr int kGuardCells = 4;
+// Cells either side of a phase that count towards its mass.
+constexpr int kMassCells = 1;
 // An onset this far before the predicted time is taken as the beat.
 constexpr float kSnapShare = 0.25f;
 constexpr float kSnapMs = 70.0f;
@@ -377,7 +379,15 @@ void MusicFollower::FindPhase(uint32_t nowMs) {
       weight *= kCombDecay;
     }
     comb[phase] = sum;
-    if (sum > comb[best]) best = phase;
+  }
+  // Phases are compared by the comb's mass about them, not its peak alone:
+  // a kick whose onset spreads over a few cells must not lose to a
+  // sharper hit between the beats that carries less.
+  float mass[kLongestLag + 2] = {};
+  for (int phase = 0; phase < phases; ++phase) {
+    for (int d = -kMassCells; d <= kMassCells; ++d)
+      mass[phase] += comb[(phase + d + 2 * phases) % phases];
+    if (mass[phase] > mass[best]) best = phase;
   }
   // A frame's value covers the cells back to the frame before: their
   // middle lies half a frame's spacing before the frame.
@@ -395,18 +405,26 @@ void MusicFollower::FindPhase(uint32_t nowMs) {
     int held = heldPhase;
     for (int d = -2; d <= 2; ++d) {
       const int phase = (heldPhase + d + phases) % phases;
-      if (comb[phase] > comb[held]) held = phase;
+      if (mass[phase] > mass[held]) held = phase;
     }
     // The longer a phase has held, the more a rival needs.
     float ratio = kPhaseSwitchFirst + kPhaseSwitchStep * static_cast<float>(heldBeats_);
     if (ratio > kPhaseSwitchRatio) ratio = kPhaseSwitchRatio;
-    if (comb[best] < ratio * comb[held]) {
+    if (mass[best] < ratio * mass[held]) {
       best = held;
     } else if (best != held) {
       heldBeats_ = 0;
     }
   }
-  // Refine between cells, the comb wrapping round at the period.
+  // The beat is at the comb's peak within the mass chosen; refined between
+  // cells, the comb wrapping round at the period.
+  {
+    const int chosen = best;
+    for (int d = -kMassCells; d <= kMassCells; ++d) {
+      const int phase = (chosen + d + phases) % phases;
+      if (comb[phase] > comb[best]) best = phase;
+    }
+  }
   const float left = comb[(best + 1) % phases], right = comb[(best - 1 + phases) % phases];
   const float mid = comb[best];
   float shift = 0.0f;
