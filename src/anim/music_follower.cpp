@@ -30,6 +30,11 @@ constexpr float kStrongDeviations = 4.0f;  // ... and this many deviations up
 constexpr float kOnsetDeviations = 2.0f;
 constexpr float kClipDeviations = 2.0f;  // outliers count this far in the statistics
 constexpr float kCellUnit = 0.1f;        // the deviation's floor for grid values
+// A grid value counts at most this many deviations: in the first frames,
+// before the statistics know the music, a hit can stand hundreds of
+// deviations up, and its square would swamp the autocorrelation for many
+// times the grid's memory, so the pulse would take half a minute to lock.
+constexpr float kCellMost = 12.0f;
 // The pulse holds while the period's score without the tempo weighting
 // (its mean normalised autocorrelation over the range's mean, up to 1)
 // stays above kLockOff, after rising above kLockOn; and only after two
@@ -48,6 +53,8 @@ constexpr float kPhaseSwitchRatio = 1.6f;
 constexpr int kCombPeriods = 10;
 constexpr float kCombDecay = 0.93f;
 constexpr int kGuardCells = 4;
+// Cells either side of a phase that count towards its mass.
+constexpr int kMassCells = 1;
 // An onset this far before the predicted time is taken as the beat.
 constexpr float kSnapShare = 0.25f;
 constexpr float kSnapMs = 70.0f;
@@ -372,7 +379,15 @@ void MusicFollower::FindPhase(uint32_t nowMs) {
       weight *= kCombDecay;
     }
     comb[phase] = sum;
-    if (sum > comb[best]) best = phase;
+  }
+  // Phases are compared by the comb's mass about them, not its peak alone:
+  // a kick whose onset spreads over a few cells must not lose to a
+  // sharper hit between the beats that carries less.
+  float mass[kLongestLag + 2] = {};
+  for (int phase = 0; phase < phases; ++phase) {
+    for (int d = -kMassCells; d <= kMassCells; ++d)
+      mass[phase] += comb[(phase + d + 2 * phases) % phases];
+    if (mass[phase] > mass[best]) best = phase;
   }
   // A frame's value covers the cells back to the frame before: their
   // middle lies half a frame's spacing before the frame.
@@ -390,18 +405,26 @@ void MusicFollower::FindPhase(uint32_t nowMs) {
     int held = heldPhase;
     for (int d = -2; d <= 2; ++d) {
       const int phase = (heldPhase + d + phases) % phases;
-      if (comb[phase] > comb[held]) held = phase;
+      if (mass[phase] > mass[held]) held = phase;
     }
     // The longer a phase has held, the more a rival needs.
     float ratio = kPhaseSwitchFirst + kPhaseSwitchStep * static_cast<float>(heldBeats_);
     if (ratio > kPhaseSwitchRatio) ratio = kPhaseSwitchRatio;
-    if (comb[best] < ratio * comb[held]) {
+    if (mass[best] < ratio * mass[held]) {
       best = held;
     } else if (best != held) {
       heldBeats_ = 0;
     }
   }
-  // Refine between cells, the comb wrapping round at the period.
+  // The beat is at the comb's peak within the mass chosen; refined between
+  // cells, the comb wrapping round at the period.
+  {
+    const int chosen = best;
+    for (int d = -kMassCells; d <= kMassCells; ++d) {
+      const int phase = (chosen + d + phases) % phases;
+      if (comb[phase] > comb[best]) best = phase;
+    }
+  }
   const float left = comb[(best + 1) % phases], right = comb[(best - 1 + phases) % phases];
   const float mid = comb[best];
   float shift = 0.0f;
@@ -456,7 +479,8 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
   // (the last kHoldCells of them after a gap), so the grid is continuous
   // whatever the frames' rate. A gap longer than the grid's memory starts
   // it afresh.
-  const float value = above > 0.0f ? above / (deviation + kCellUnit) : 0.0f;
+  float value = above > 0.0f ? above / (deviation + kCellUnit) : 0.0f;
+  if (value > kCellMost) value = kCellMost;
   const uint32_t cell = nowMs / kCellMs;
   if (!gridStarted_) {
     gridStarted_ = true;

@@ -15,7 +15,9 @@
 //     ratios it does not depend on the host's scale for the bytes or on how
 //     loud the music is. It is then measured against its own running mean
 //     and deviation (a few seconds), so dense music and sparse music alike
-//     give onsets that stand out by the same measure.
+//     give onsets that stand out by the same measure; on the tempo's grid
+//     one counts at most twelve deviations, so the first hits, before
+//     the statistics know the music, do not swamp it.
 //   - Tempo: the onsets' excess over their mean, normalised, is laid on a
 //     grid of kCellMs cells (each frame's value covering the cells since
 //     the frame before, however irregular the frames), and its running
@@ -25,8 +27,10 @@
 //     tempo range, weighted towards about 130 beats a minute. A period held
 //     gives way only to a clearly better one.
 //   - Phase: a comb of the last ten periods laid over the grid finds where
-//     the beats fall; a phase that has held for some beats gives way only
-//     to a clearly stronger one. The next beat is predicted from it.
+//     the beats fall, phases compared by the comb's mass over a few cells
+//     (a kick's spread onset outweighs a sharper, lighter hit between the
+//     beats); a phase that has held for some beats gives way only to a
+//     clearly stronger one. The next beat is predicted from it.
 //   - A beat is given on the pulse: on the frame of an onset within a
 //     quarter period (at most kSnapMs) of the predicted time, or else on the
 //     first frame after the predicted time, so a soft hit, or a frame that
