@@ -7,6 +7,7 @@
 #include "common/last_error.h"
 #include "common/platform.h"
 #include "window/display_settings.h"
+#include "window/gl_scene.h"
 #include "window/render_window.h"
 #include "window/splash_window.h"
 
@@ -77,7 +78,7 @@ int VisualizerApp::Start() {
     splash.reset();
     return 0;
   }
-  animationSet->SetupScene();
+  GlScene::SetUp();
   splash.reset();
   renderWindow->Show();
   frameThread_ = GetCurrentThreadId();
@@ -115,7 +116,7 @@ void VisualizerApp::Frame() {
   // Without the context (another thread would not let it go) the frame is
   // skipped; the next one tries again.
   if (renderWindow->BeginContextUse()) {
-    animationSet->Render(*renderWindow);
+    GlScene(*renderWindow).DrawFrame(animationSet->Compose());
     renderWindow->Swap();
   }
   renderWindow->EndContextUse();
