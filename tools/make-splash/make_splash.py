@@ -12,6 +12,7 @@ import os
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "make-samples"))
 from make_samples import bmp_bytes  # noqa: E402  (the one .bmp writer of the generators)
 
