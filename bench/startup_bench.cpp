@@ -293,7 +293,7 @@ struct BindingFigures {
 };
 
 void MeasureBinding(VisualizerApp* app, int frames, BindingFigures* figures) {
-  RenderWindow* window = app->renderWindow;
+  RenderWindow* window = app->Window();
   auto bindings = [window](std::vector<double>* out, int count) {
     for (int i = 0; i < count; ++i) {
       const double start = NowMs();

@@ -72,20 +72,25 @@ class AnimationSet {
   }
   // Whether any [Music] setting asks for the music (then `follower` exists).
   bool FollowsMusic() const { return follower != nullptr; }
+  // The slot of the main layer, chosen by Compose.
+  int32_t MainIndex() const { return mainIndex; }
 
   AnimationList* animations;
-  int32_t overlayIndex;
-  int32_t mainIndex;
   // Following the music, all null or off unless a [Music] key asks for it.
   MusicFollower* follower;  // owned
   int32_t beatLayer;        // settings.ini [Music] BeatLayer
-  const uint8_t* audioSpectrum;
-  const uint8_t* audioWaveform;
 
  private:
   // After loading: reads settings.ini's [Music] keys and creates the
   // follower when they or any animation's [Music] keys ask for it.
   void SetUpMusic();
+
+  // Written only here: the overlay's slot and the main layer's, and (by
+  // SetAudio) the host's rows as the plug-in passes them on.
+  int32_t overlayIndex;
+  int32_t mainIndex;
+  const uint8_t* audioSpectrum;
+  const uint8_t* audioWaveform;
 };
 
 }  // namespace kelvara

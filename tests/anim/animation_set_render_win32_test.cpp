@@ -241,8 +241,8 @@ TEST_F(ComposedPicture, MainThenOverlayBlendOverTheLastFrame) {
       picks += replay.pick >= 0;
       SeedRandomWith(seed);
       Render(*set);
-      const Animation* main = set->animations->At(set->mainIndex);
-      Blend(expected, kColours[set->mainIndex][main->frame], main->tint, replay.mainAlpha);
+      const Animation* main = set->animations->At(set->MainIndex());
+      Blend(expected, kColours[set->MainIndex()][main->frame], main->tint, replay.mainAlpha);
       if (count > 3) {
         const Animation* overlay = set->animations->At(3);
         Blend(expected, kColours[3][overlay->frame], overlay->tint, replay.overlayAlpha);
