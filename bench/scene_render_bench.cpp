@@ -1,4 +1,4 @@
-// What one AnimationSet::Render costs on the calling thread under Wine with
+// What one frame (Compose and GlScene::DrawFrame) costs on the calling thread under Wine with
 // Mesa's llvmpipe, for 4 and for 100 animations: the clock reading, every
 // update, the choice and the two GL draws, without the buffer swap. GL queues
 // the quads; the rasterisation that glFinish then waits for is shown apart.
@@ -16,6 +16,7 @@
 #include "common/platform.h"
 #include "common/random.h"
 #include "support/scene_data.h"
+#include "window/gl_scene.h"
 #include "window/render_window.h"
 
 namespace {
@@ -56,9 +57,10 @@ Figures Measure(kelvara::RenderWindow& window, int animations, int frames) {
   data.Settings(list);
   kelvara::AnimationSet set;
   if (set.Load() != 1) std::printf("load failed\n");
-  set.SetupScene();
+  kelvara::GlScene::SetUp();
+  kelvara::GlScene scene(window);
   for (int i = 0; i < 100; ++i) {
-    set.Render(window);
+    scene.DrawFrame(set.Compose());
     glFinish();
   }
 
@@ -67,7 +69,7 @@ Figures Measure(kelvara::RenderWindow& window, int animations, int frames) {
   for (int i = 0; i < frames; ++i) {
     LARGE_INTEGER start, rendered, finished;
     QueryPerformanceCounter(&start);
-    set.Render(window);
+    scene.DrawFrame(set.Compose());
     QueryPerformanceCounter(&rendered);
     glFinish();  // keeps GL's queue from growing into the next measurement
     QueryPerformanceCounter(&finished);
@@ -94,7 +96,7 @@ int main() {
   // alternate so drift on a shared machine hits both alike.
   Measure(window, 4, kFrames / 4);
   Measure(window, 100, kFrames / 4);
-  std::printf("AnimationSet::Render, 640x480 window, %d frames each, no swap\n", kFrames);
+  std::printf("Compose + GlScene::DrawFrame, 640x480 window, %d frames each, no swap\n", kFrames);
   std::printf("%-11s %17s %15s %22s\n", "animations", "render median us", "render mean us",
               "glFinish after, us");
   double median[2] = {};

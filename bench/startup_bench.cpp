@@ -293,7 +293,7 @@ struct BindingFigures {
 };
 
 void MeasureBinding(VisualizerApp* app, int frames, BindingFigures* figures) {
-  RenderWindow* window = app->renderWindow;
+  RenderWindow* window = app->Window();
   auto bindings = [window](std::vector<double>* out, int count) {
     for (int i = 0; i < count; ++i) {
       const double start = NowMs();
@@ -533,7 +533,7 @@ int Run(const Options& options) {
       Best(question));
   std::printf("Stop (the window shown, then destroyed): %.1f\n", Best(stopMs));
   std::printf(
-      "Render (Frame: pump, AnimationSet::Render, Swap), %zu frames: median %.3f, "
+      "Render (Frame: pump, Compose and draw, Swap), %zu frames: median %.3f, "
       "p99 %.3f, p99/median %.2f\n",
       frameMs.size(), Median(frameMs), Percentile(frameMs, 0.99),
       Ratio(Percentile(frameMs, 0.99), Median(frameMs)));

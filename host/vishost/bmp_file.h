@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "image/bmp_writer.h"
+
 namespace vishost {
 
 // Pixels as 3 bytes each in blue, green, red order, rows without padding,
@@ -16,8 +18,10 @@ struct BgrImage {
   std::vector<uint8_t> pixels;
 };
 
-// The whole file: BITMAPFILEHEADER, BITMAPINFOHEADER, rows padded to 4 bytes.
-std::vector<uint8_t> EncodeBmp24(const BgrImage& image);
+// The whole file, written by the plug-in tree's one .bmp writer.
+inline std::vector<uint8_t> EncodeBmp24(const BgrImage& image) {
+  return kelvara::EncodeBmp24(image.width, image.height, image.pixels.data());
+}
 
 // Reads a file written by EncodeBmp24 (or any uncompressed 24-bit bottom-up
 // .bmp); false, with the reason, for anything else or a file too short for

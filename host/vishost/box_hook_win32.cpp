@@ -12,7 +12,6 @@ BoxHookSettings g_settings;
 HHOOK g_cbtHook = nullptr;
 HHOOK g_getMessageHook = nullptr;
 HHOOK g_callWindowHook = nullptr;
-int g_boxesSeen = 0;
 
 std::string ClassOf(HWND window) {
   char name[64] = "";
@@ -70,7 +69,6 @@ BOOL CALLBACK ReadControl(HWND control, LPARAM param) {
 }
 
 void HandleBox(HWND dialog) {
-  ++g_boxesSeen;
   BoxContents contents;
   EnumChildWindows(dialog, ReadControl, reinterpret_cast<LPARAM>(&contents));
   unsigned style = InferBoxStyle(contents.buttons, contents.icon);
@@ -144,7 +142,6 @@ LRESULT CALLBACK CallWindowHook(int code, WPARAM wParam, LPARAM lParam) {
 
 bool InstallBoxHook(const BoxHookSettings& settings) {
   g_settings = settings;
-  g_boxesSeen = 0;
   DWORD thread = GetCurrentThreadId();
   g_cbtHook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, thread);
   g_getMessageHook = SetWindowsHookExA(WH_GETMESSAGE, GetMessageHook, nullptr, thread);
@@ -161,10 +158,6 @@ void RemoveBoxHook() {
     if (*hook != nullptr) UnhookWindowsHookEx(*hook);
     *hook = nullptr;
   }
-}
-
-int BoxesSeen() {
-  return g_boxesSeen;
 }
 
 }  // namespace vishost

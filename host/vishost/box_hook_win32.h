@@ -23,7 +23,4 @@ struct BoxHookSettings {
 bool InstallBoxHook(const BoxHookSettings& settings);
 void RemoveBoxHook();
 
-// Boxes seen since the hook was installed.
-int BoxesSeen();
-
 }  // namespace vishost

@@ -3,17 +3,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vishost {
 
 namespace {
+
+constexpr int kMaxCount = 1000000000;
 
 bool ParseCount(const char* text, int minimum, int* out) {
   if (text == nullptr || *text == '\0') return false;
   char* end = nullptr;
   errno = 0;
   long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || errno == ERANGE || value < minimum || value > 1000000000L) return false;
+  if (*end != '\0' || errno == ERANGE || value < minimum || value > kMaxCount) return false;
   *out = static_cast<int>(value);
   return true;
 }
@@ -75,117 +78,87 @@ const char* AnswerName(BoxAnswer answer) {
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, std::string* error) {
   *options = HostOptions();
+  // Switches, options that take a file or a name, and counted options with
+  // their range and what they take, as their errors say it.
+  static const std::pair<const char*, bool HostOptions::*> kSwitches[] = {
+      {"--headless", &HostOptions::headless},
+      {"--mute", &HostOptions::mute},
+      {"--trace-pixels", &HostOptions::tracePixels},
+      {"--config", &HostOptions::config},
+      {"--config-first", &HostOptions::configFirst},
+      {"--destroy-parent-first", &HostOptions::destroyParentFirst},
+      {"--no-format-at-init", &HostOptions::noFormatAtInit}};
+  static const std::pair<const char*, std::string HostOptions::*> kTexts[] = {
+      {"--log", &HostOptions::logPath},
+      {"--capture", &HostOptions::capturePath},
+      {"--audio", &HostOptions::audioPath},
+      {"--relative-file", &HostOptions::relativeFile},
+      {"--capture-mid", &HostOptions::midCapturePath}};
+  static const struct {
+    const char* name;
+    int HostOptions::*field;
+    int minimum;
+    int maximum;
+    const char* takes;
+  } kCounts[] = {
+      {"--frames", &HostOptions::frames, 0, kMaxCount, "a whole number of frames"},
+      {"--timeout", &HostOptions::timeoutSeconds, 1, kMaxCount, "a positive number of seconds"},
+      {"--beat", &HostOptions::beatBpm, 1, 600, "a tempo of 1 to 600 beats a minute"},
+      {"--track-seconds", &HostOptions::trackSeconds, 1, 3600, "1 to 3600 seconds"},
+      {"--render-every", &HostOptions::renderEveryMs, 1, 1000, "1 to 1000 milliseconds"},
+      {"--burst", &HostOptions::burst, 0, 10000, "0 to 10000 calls"},
+      {"--escape-after", &HostOptions::escapeAfter, 1, kMaxCount,
+       "a positive number of Render calls"},
+      {"--close-after", &HostOptions::closeAfter, 1, kMaxCount,
+       "a positive number of Render calls"}};
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    auto is = [arg](const char* name) { return std::strcmp(arg, name) == 0; };
     // Options that take a value read it from the next argument.
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        *error = std::string(name) + " needs a value";
-        return nullptr;
-      }
-      return argv[++i];
+    const char* text = nullptr;
+    auto value = [&]() {
+      if (i + 1 >= argc) *error = std::string(arg) + " needs a value";
+      return text = i + 1 < argc ? argv[++i] : nullptr;
     };
-    if (std::strcmp(arg, "--frames") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      if (!ParseCount(text, 0, &options->frames)) {
-        *error = std::string("--frames takes a whole number of frames, not '") + text + "'";
+    bool known = false;
+    for (const auto& [name, field] : kSwitches) {
+      if (!is(name)) continue;
+      options->*field = true;
+      known = true;
+    }
+    for (const auto& [name, field] : kTexts) {
+      if (!is(name)) continue;
+      if (value() == nullptr) return false;
+      options->*field = text;
+      known = true;
+    }
+    for (const auto& count : kCounts) {
+      if (!is(count.name)) continue;
+      int parsed = 0;
+      if (value() == nullptr) return false;
+      if (!ParseCount(text, count.minimum, &parsed) || parsed > count.maximum) {
+        *error = std::string(arg) + " takes " + count.takes + ", not '" + text + "'";
         return false;
       }
-    } else if (std::strcmp(arg, "--timeout") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      if (!ParseCount(text, 1, &options->timeoutSeconds)) {
-        *error = std::string("--timeout takes a positive number of seconds, not '") + text + "'";
-        return false;
-      }
-    } else if (std::strcmp(arg, "--answer") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
+      options->*count.field = parsed;
+      known = true;
+    }
+    if (known) continue;
+    if (is("--answer")) {
       BoxAnswer answer;
+      if (value() == nullptr) return false;
       if (!ParseAnswer(text, &answer)) {
         *error = std::string("--answer takes yes, no, ok or cancel, not '") + text + "'";
         return false;
       }
       options->answers.push_back(answer);
       options->headless = true;
-    } else if (std::strcmp(arg, "--headless") == 0) {
-      options->headless = true;
-    } else if (std::strcmp(arg, "--log") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      options->logPath = text;
-    } else if (std::strcmp(arg, "--capture") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      options->capturePath = text;
-    } else if (std::strcmp(arg, "--audio") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      options->audioPath = text;
-    } else if (std::strcmp(arg, "--beat") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      if (!ParseCount(text, 1, &options->beatBpm) || options->beatBpm > 600) {
-        *error = std::string("--beat takes a tempo of 1 to 600 beats a minute, not '") + text + "'";
-        return false;
-      }
-    } else if (std::strcmp(arg, "--mute") == 0) {
-      options->mute = true;
-    } else if (std::strcmp(arg, "--trace-pixels") == 0) {
-      options->tracePixels = true;
-    } else if (std::strcmp(arg, "--config") == 0) {
-      options->config = true;
-    } else if (std::strcmp(arg, "--render-thread") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
+    } else if (is("--render-thread")) {
+      if (value() == nullptr) return false;
       if (!ParseRenderThread(text, &options->renderThread)) {
         *error = std::string("--render-thread takes same, other or per-track, not '") + text + "'";
         return false;
       }
-    } else if (std::strcmp(arg, "--track-seconds") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      if (!ParseCount(text, 1, &options->trackSeconds) || options->trackSeconds > 3600) {
-        *error = std::string("--track-seconds takes 1 to 3600 seconds, not '") + text + "'";
-        return false;
-      }
-    } else if (std::strcmp(arg, "--render-every") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      if (!ParseCount(text, 1, &options->renderEveryMs) || options->renderEveryMs > 1000) {
-        *error = std::string("--render-every takes 1 to 1000 milliseconds, not '") + text + "'";
-        return false;
-      }
-    } else if (std::strcmp(arg, "--burst") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      if (!ParseCount(text, 0, &options->burst) || options->burst > 10000) {
-        *error = std::string("--burst takes 0 to 10000 calls, not '") + text + "'";
-        return false;
-      }
-    } else if (std::strcmp(arg, "--escape-after") == 0 || std::strcmp(arg, "--close-after") == 0) {
-      const bool escape = std::strcmp(arg, "--escape-after") == 0;
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      if (!ParseCount(text, 1, escape ? &options->escapeAfter : &options->closeAfter)) {
-        *error = std::string(arg) + " takes a positive number of Render calls, not '" + text + "'";
-        return false;
-      }
-    } else if (std::strcmp(arg, "--config-first") == 0) {
-      options->configFirst = true;
-    } else if (std::strcmp(arg, "--destroy-parent-first") == 0) {
-      options->destroyParentFirst = true;
-    } else if (std::strcmp(arg, "--relative-file") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      options->relativeFile = text;
-    } else if (std::strcmp(arg, "--no-format-at-init") == 0) {
-      options->noFormatAtInit = true;
-    } else if (std::strcmp(arg, "--capture-mid") == 0) {
-      const char* text = value(arg);
-      if (text == nullptr) return false;
-      options->midCapturePath = text;
     } else if (arg[0] == '-' && arg[1] != '\0') {
       *error = std::string("unknown option '") + arg + "'";
       return false;

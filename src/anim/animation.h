@@ -2,8 +2,8 @@
 // settings from its INI file, and the timer-driven playback that changes its
 // speed, pauses it, changes its direction and steps its frame, wrapping or
 // turning back at the ends of the series. Loading frames lives in
-// animation_frames.cpp, uploading and drawing them in
-// animation_frames_win32.cpp, as they need GL.
+// animation_frames.cpp, uploading them in animation_frames_win32.cpp, as
+// that needs GL; the window's GlScene draws them.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 namespace kelvara {
 
 class MusicFollower;
-class RenderWindow;
 
 enum PlaybackDirection : int32_t { Forward = 0, Backward = 1, Random = 2 };
 
@@ -44,8 +43,6 @@ class Animation {
   // Load with another source of frames: the series walk, the failure text and
   // the settings are the same.
   int LoadFrom(const char* name, FrameSource& source);
-  // Draws the current frame, tinted, over the whole client area.
-  void Draw(const RenderWindow& window);
 
   // Reads the fifteen settings from the INI file at `iniPath` (missing file,
   // section, key or an empty value: the default; text that is not a number:
@@ -66,6 +63,11 @@ class Animation {
   // Draws a new tint: strong red and green, weak blue.
   void Tint();
   uint32_t FrameCount() const { return frames ? frames->Count() : 0; }
+  // The texture name of the current frame, or null when there is no such
+  // frame (then nothing is drawn).
+  const uint32_t* CurrentCell() const {
+    return frames ? frames->At(static_cast<uint32_t>(frame)) : nullptr;
+  }
 
   float pauseChance;   // percent, at each speed change
   uint32_t pauseEnd;   // stepping is held until the clock passes it

@@ -19,10 +19,10 @@ constexpr uint32_t kMainChoices = 3;
 
 AnimationSet::AnimationSet()
     : animations(new AnimationList()),
-      overlayIndex(3),
-      mainIndex(0),
       follower(nullptr),
       beatLayer(kBeatLayerOff),
+      overlayIndex(3),
+      mainIndex(0),
       audioSpectrum(nullptr),
       audioWaveform(nullptr) {}
 

@@ -12,7 +12,6 @@ namespace kelvara {
 
 class Animation;
 class MusicFollower;
-class RenderWindow;
 
 // The list of animations: keys "anim1", "anim2", ... (kAnimationKeyFormat) of
 // section "Animations" in the data folder's settings file, each value read
@@ -56,17 +55,12 @@ class AnimationSet {
   // failure texts.
   int LoadWith(AnimationLoader& loader);
 
-  // The GL state for the whole run. Called once after a successful Load.
-  void SetupScene();
-
-  // Advances every animation and draws the main layer and the overlay. Never
-  // clears: the layers blend over whatever the back buffer holds.
-  void Render(RenderWindow& window);
-
-  // Everything Render does short of drawing: one clock reading, the update of
-  // every animation, the main-layer choice (with a new tint for the chosen
-  // one) and both alphas. Shows the "no animations" box and returns two null
-  // layers when the list is empty; nothing is updated or drawn then.
+  // Advances every animation and chooses what the frame draws (the window's
+  // GlScene and kelvara-check's software player draw it): one clock reading,
+  // the update of every animation, the main-layer choice (with a new tint for
+  // the chosen one) and both alphas. Shows the "no animations" box and
+  // returns two null layers when the list is empty; nothing is updated or
+  // drawn then.
   ComposedFrame Compose();
 
   // Where the host writes the music before each render call: both
@@ -78,20 +72,25 @@ class AnimationSet {
   }
   // Whether any [Music] setting asks for the music (then `follower` exists).
   bool FollowsMusic() const { return follower != nullptr; }
+  // The slot of the main layer, chosen by Compose.
+  int32_t MainIndex() const { return mainIndex; }
 
   AnimationList* animations;
-  int32_t overlayIndex;
-  int32_t mainIndex;
   // Following the music, all null or off unless a [Music] key asks for it.
   MusicFollower* follower;  // owned
   int32_t beatLayer;        // settings.ini [Music] BeatLayer
-  const uint8_t* audioSpectrum;
-  const uint8_t* audioWaveform;
 
  private:
   // After loading: reads settings.ini's [Music] keys and creates the
   // follower when they or any animation's [Music] keys ask for it.
   void SetUpMusic();
+
+  // Written only here: the overlay's slot and the main layer's, and (by
+  // SetAudio) the host's rows as the plug-in passes them on.
+  int32_t overlayIndex;
+  int32_t mainIndex;
+  const uint8_t* audioSpectrum;
+  const uint8_t* audioWaveform;
 };
 
 }  // namespace kelvara

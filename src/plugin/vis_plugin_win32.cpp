@@ -145,12 +145,9 @@ int __cdecl Init(VisModule* module) {
 int __cdecl Render(VisModule* module) {
   try {
     if (currentApp && g_appStarted) {
-      // Where the host has just written the music; the set reads it only
-      // when a [Music] setting asks for it.
+      // Where the host has just written the music.
       if (!module) module = &visModule;
-      if (currentApp->animationSet)
-        currentApp->animationSet->SetAudio(&module->spectrumData[0][0],
-                                           &module->waveformData[0][0]);
+      currentApp->SetAudio(&module->spectrumData[0][0], &module->waveformData[0][0]);
       currentApp->Frame();
     }
   } catch (...) {

@@ -52,15 +52,21 @@ class VisualizerApp {
   // the frame (and stays on the window's own thread, the player's case, from
   // frame to frame); another thread's queue is left alone.
   void Frame();
+  // Where the host has just written the music, passed on to the animation
+  // set before the frame; it reads the rows only when a [Music] setting asks
+  // for them.
+  void SetAudio(const uint8_t* spectrum, const uint8_t* waveform);
   // Releases the rendering window's system resources.
   void Stop();
 
-  AnimationSet* animationSet;
-  RenderWindow* renderWindow;
-  HINSTANCE instance;
-  HWND parentWindow;
+  // The rendering window, or null when it could not be allocated.
+  RenderWindow* Window() const { return renderWindow_; }
 
  private:
+  AnimationSet* animationSet_;
+  RenderWindow* renderWindow_;
+  HINSTANCE instance_;
+  HWND parentWindow_;
   // The random generator keeps its state per thread. A host that calls
   // Render from a new thread for every track would otherwise restart the
   // sequence from the same unseeded state each time: the state follows the

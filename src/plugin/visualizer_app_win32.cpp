@@ -7,6 +7,7 @@
 #include "common/last_error.h"
 #include "common/platform.h"
 #include "window/display_settings.h"
+#include "window/gl_scene.h"
 #include "window/render_window.h"
 #include "window/splash_window.h"
 
@@ -16,20 +17,20 @@ const char kWindowTitle[] = "Kelvara " KELVARA_VERSION;
 const char kOutOfMemoryText[] = "Not enough memory to start the visualisation.";
 
 VisualizerApp::VisualizerApp(HINSTANCE module, HWND owner)
-    : animationSet(nullptr), renderWindow(nullptr), instance(module), parentWindow(owner) {
-  renderWindow = new (std::nothrow) RenderWindow(instance, parentWindow);
-  animationSet = new (std::nothrow) AnimationSet();
+    : animationSet_(nullptr), renderWindow_(nullptr), instance_(module), parentWindow_(owner) {
+  renderWindow_ = new (std::nothrow) RenderWindow(instance_, parentWindow_);
+  animationSet_ = new (std::nothrow) AnimationSet();
   frameThread_ = GetCurrentThreadId();
   randomWord_ = ThreadWord();
 }
 
 VisualizerApp::~VisualizerApp() {
-  delete animationSet;
-  delete renderWindow;
+  delete animationSet_;
+  delete renderWindow_;
 }
 
 int VisualizerApp::Start() {
-  if (!renderWindow || !animationSet) {
+  if (!renderWindow_ || !animationSet_) {
     SetLastErrorText(kOutOfMemoryText);
     return 0;
   }
@@ -50,13 +51,13 @@ int VisualizerApp::Start() {
       fullscreen = 1;
       break;
   }
-  renderWindow->UseDisplaySettings(display);
+  renderWindow_->UseDisplaySettings(display);
   // The display-mode switch always asks for the classic 640 x 480 mode; the
   // window size is the windowed client size.
   const bool modeSwitch = fullscreen && display.fullScreen == FullScreenKind::kModeSwitch;
-  if (!renderWindow->Create(kWindowTitle, modeSwitch ? kWindowWidth : display.windowWidth,
-                            modeSwitch ? kWindowHeight : display.windowHeight, kWindowBits,
-                            fullscreen)) {
+  if (!renderWindow_->Create(kWindowTitle, modeSwitch ? kWindowWidth : display.windowWidth,
+                             modeSwitch ? kWindowHeight : display.windowHeight, kWindowBits,
+                             fullscreen)) {
     return 0;
   }
   // The context is current on this thread while everything loads; frames
@@ -65,21 +66,21 @@ int VisualizerApp::Start() {
   struct LetGoAtEnd {
     RenderWindow* window;
     ~LetGoAtEnd() { window->ReleaseContextOnThisThread(); }
-  } letGo{renderWindow};
+  } letGo{renderWindow_};
 
   // Loading pumps no messages, so the splash paints itself once as it is
   // made. Without memory for it the load simply goes on unannounced.
   std::unique_ptr<SplashWindow> splash(new (std::nothrow)
-                                           SplashWindow(instance, parentWindow, kSplashBitmapId));
+                                           SplashWindow(instance_, parentWindow_, kSplashBitmapId));
 
   // The window's GL context is current now, so the frames can be uploaded.
-  if (!animationSet->Load()) {
+  if (!animationSet_->Load()) {
     splash.reset();
     return 0;
   }
-  animationSet->SetupScene();
+  GlScene::SetUp();
   splash.reset();
-  renderWindow->Show();
+  renderWindow_->Show();
   frameThread_ = GetCurrentThreadId();
   randomWord_ = ThreadWord();
   return 1;
@@ -89,8 +90,8 @@ void VisualizerApp::Frame() {
   // The window's messages wait in the queue of the thread that made it. A
   // host's own thread calling from elsewhere keeps its queue to itself: a
   // quit message posted there is the host's, not ours to drop.
-  const bool windowThread = !renderWindow || renderWindow->WindowThread() == 0 ||
-                            renderWindow->WindowThread() == GetCurrentThreadId();
+  const bool windowThread = !renderWindow_ || renderWindow_->WindowThread() == 0 ||
+                            renderWindow_->WindowThread() == GetCurrentThreadId();
   MSG message;
   int dispatched = 0;
   while (windowThread && dispatched < kMaxMessagesPerFrame &&
@@ -105,25 +106,29 @@ void VisualizerApp::Frame() {
     ++dispatched;
   }
 
-  if (!animationSet || !renderWindow) return;
+  if (!animationSet_ || !renderWindow_) return;
   const DWORD caller = GetCurrentThreadId();
   if (caller != frameThread_) {
     SetThreadWord(randomWord_);
     frameThread_ = caller;
   }
-  renderWindow->NoteFrameThread();
+  renderWindow_->NoteFrameThread();
   // Without the context (another thread would not let it go) the frame is
   // skipped; the next one tries again.
-  if (renderWindow->BeginContextUse()) {
-    animationSet->Render(*renderWindow);
-    renderWindow->Swap();
+  if (renderWindow_->BeginContextUse()) {
+    GlScene(*renderWindow_).DrawFrame(animationSet_->Compose());
+    renderWindow_->Swap();
   }
-  renderWindow->EndContextUse();
+  renderWindow_->EndContextUse();
   randomWord_ = ThreadWord();
 }
 
+void VisualizerApp::SetAudio(const uint8_t* spectrum, const uint8_t* waveform) {
+  if (animationSet_) animationSet_->SetAudio(spectrum, waveform);
+}
+
 void VisualizerApp::Stop() {
-  if (renderWindow) renderWindow->Destroy();
+  if (renderWindow_) renderWindow_->Destroy();
 }
 
 }  // namespace kelvara

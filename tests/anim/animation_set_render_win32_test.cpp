@@ -1,5 +1,6 @@
 // The animation set on real GL under Wine: frames loaded from disk, the
-// failure texts and boxes, and the composed picture read back pixel by pixel.
+// failure texts and boxes, and the composed picture the window's GlScene
+// draws, read back pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,6 +22,7 @@
 #include "common/random.h"
 #include "support/scene_data.h"
 #include "support/test_support.h"
+#include "window/gl_scene.h"
 #include "window/render_window.h"
 
 namespace kelvara {
@@ -40,7 +42,7 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
 // One hidden window with a current GL context for the whole executable.
-class GlScene : public ::testing::Test {
+class GlWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     window_ = new RenderWindow(nullptr, nullptr);
@@ -69,9 +71,12 @@ class GlScene : public ::testing::Test {
     return {rgba[0], rgba[1], rgba[2]};
   }
 
+  // One frame as the plug-in draws it: composed, then drawn by the scene.
+  static void Render(AnimationSet& set) { GlScene(*window_).DrawFrame(set.Compose()); }
+
   static RenderWindow* window_;
 };
-RenderWindow* GlScene::window_ = nullptr;
+RenderWindow* GlWindow::window_ = nullptr;
 
 ::testing::AssertionResult Near(const Rgb& actual, const double (&expected)[3],
                                 double slack = 2.0) {
@@ -89,7 +94,7 @@ RenderWindow* GlScene::window_ = nullptr;
 // ---------------------------------------------------------------------------
 // Frames from disk
 
-using AnimationFrames = GlScene;
+using AnimationFrames = GlWindow;
 
 // Frames 1, 2 and 4 load as two textures, then the animation's own INI file.
 // A missing first frame fails quietly even with later numbers; a frame that
@@ -150,14 +155,13 @@ TEST_F(AnimationFrames, DrawFillsTheWindowUprightWithTheTintedFrame) {
   data.Frame("half", 2, SolidBitmap({200, 100, 40}));
   Animation animation;
   ASSERT_EQ(animation.Load("half"), 1);
-  AnimationSet scene;
-  scene.SetupScene();
+  GlScene::SetUp();
   Clear(0, 0, 0);
   animation.tint[0] = 0.5f;
   animation.tint[1] = 1.0f;
   animation.tint[2] = 0.25f;
-  animation.SetAlpha(1.0f);
-  animation.Draw(*window_);
+  const ComposedFrame alone = {&animation, 1.0f, nullptr, 0.0f};
+  GlScene(*window_).DrawFrame(alone);
   // Rows well inside each half of the texture, away from the repeat seam.
   const double red[3] = {127.5, 0, 0};
   const double green[3] = {0, 255, 0};
@@ -167,7 +171,7 @@ TEST_F(AnimationFrames, DrawFillsTheWindowUprightWithTheTintedFrame) {
   // The second frame covers every corner of the client area.
   animation.frame = 1;
   Clear(0, 0, 0);
-  animation.Draw(*window_);
+  GlScene(*window_).DrawFrame(alone);
   const double tinted[3] = {100, 100, 10};
   for (int x : {0, kWidth - 1}) {
     for (int y : {0, kHeight - 1}) EXPECT_TRUE(Near(Pixel(x, y), tinted)) << x << "," << y;
@@ -191,7 +195,7 @@ void Blend(double (&under)[3], const Rgb& texel, const float* tint, float alpha)
   for (int i = 0; i < 3; ++i) under[i] = c[i] * alpha + under[i] * (1.0 - alpha);
 }
 
-class ComposedPicture : public GlScene {
+class ComposedPicture : public GlWindow {
  protected:
   // Lists and loads `count` animations from a fresh data folder.
   std::unique_ptr<AnimationSet> LoadSet(uint32_t count) {
@@ -206,9 +210,9 @@ class ComposedPicture : public GlScene {
     auto set = std::make_unique<AnimationSet>();
     EXPECT_EQ(set->Load(), 1);
     EXPECT_EQ(set->animations->Count(), count);
-    set->SetupScene();
+    GlScene::SetUp();
     Clear(0, 0, 0);
-    set->Render(*window_);  // the first update runs every timer; from now on the clock stands
+    Render(*set);  // the first update runs every timer; from now on the clock stands
     return set;
   }
 
@@ -236,9 +240,9 @@ TEST_F(ComposedPicture, MainThenOverlayBlendOverTheLastFrame) {
       const ReplayedFrame replay = ReplayComposition(seed, count);
       picks += replay.pick >= 0;
       SeedRandomWith(seed);
-      set->Render(*window_);
-      const Animation* main = set->animations->At(set->mainIndex);
-      Blend(expected, kColours[set->mainIndex][main->frame], main->tint, replay.mainAlpha);
+      Render(*set);
+      const Animation* main = set->animations->At(set->MainIndex());
+      Blend(expected, kColours[set->MainIndex()][main->frame], main->tint, replay.mainAlpha);
       if (count > 3) {
         const Animation* overlay = set->animations->At(3);
         Blend(expected, kColours[3][overlay->frame], overlay->tint, replay.overlayAlpha);
@@ -255,7 +259,7 @@ TEST_F(ComposedPicture, RenderReadsTheClockOnceAndAllocatesNothing) {
   AllocationWatch watch;
   for (int i = 0; i < 500; ++i) {
     clock_.Advance(25);
-    set->Render(*window_);
+    Render(*set);
   }
   EXPECT_EQ(watch.count(), 0);
   EXPECT_EQ(clock_.reads() - reads, 500);
@@ -271,7 +275,7 @@ TEST_F(ComposedPicture, SetupSceneAndAnEmptySetLeaveThePicture) {
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glDisable(GL_TEXTURE_2D);
-  set.SetupScene();
+  GlScene::SetUp();
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
   EXPECT_TRUE(glIsEnabled(GL_BLEND));
@@ -281,7 +285,7 @@ TEST_F(ComposedPicture, SetupSceneAndAnEmptySetLeaveThePicture) {
   EXPECT_EQ(std::vector<float>(clear, clear + 4), (std::vector<float>{1, 0, 0, 1}));  // opaque red
 
   MessageBoxRecorder boxes;
-  set.Render(*window_);
+  Render(set);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].owner, nullptr);
   EXPECT_EQ(boxes.boxes()[0].text, "no animations");

@@ -143,14 +143,14 @@ TEST_F(AnimationSetCompose, DrawsTheReplayedLayersAlphasAndTints) {
       const int afterReplay = RandomDraw();
       std::vector<float> tintsBefore;
       for (int a = 0; a < count; ++a) tintsBefore.push_back(set->animations->At(a)->tint[0]);
-      const int32_t shownBefore = set->mainIndex;
+      const int32_t shownBefore = set->MainIndex();
       SeedRandomWith(seed);
       const ComposedFrame frame = set->Compose();
       ASSERT_EQ(RandomDraw(), afterReplay) << seed;
       if (expected.pick >= 0) {
         ++picks;
         repicksOfTheShown += expected.pick == shownBefore;
-        ASSERT_EQ(set->mainIndex, expected.pick) << seed;
+        ASSERT_EQ(set->MainIndex(), expected.pick) << seed;
         const float* tint = set->animations->At(expected.pick)->tint;
         ASSERT_EQ(tint[0], expected.tint[0]) << seed;
         ASSERT_EQ(tint[1], expected.tint[1]) << seed;
@@ -161,7 +161,7 @@ TEST_F(AnimationSetCompose, DrawsTheReplayedLayersAlphasAndTints) {
           ASSERT_EQ(set->animations->At(a)->tint[0], tintsBefore[a]) << seed << " " << a;
         }
       }
-      ASSERT_EQ(frame.main, set->animations->At(set->mainIndex)) << seed;
+      ASSERT_EQ(frame.main, set->animations->At(set->MainIndex())) << seed;
       ASSERT_NE(frame.main, nullptr);
       ASSERT_EQ(frame.mainAlpha, expected.mainAlpha) << seed;
       ASSERT_EQ(frame.overlay, count > 3 ? set->animations->At(3) : nullptr) << seed;

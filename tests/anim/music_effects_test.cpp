@@ -197,7 +197,7 @@ class MusicSet : public ::testing::Test {
 
 // Everything a frame shows and the generator's next draw.
 std::vector<float> Snapshot(AnimationSet& set, const ComposedFrame& frame) {
-  std::vector<float> v = {static_cast<float>(set.mainIndex), frame.mainAlpha, frame.overlayAlpha};
+  std::vector<float> v = {static_cast<float>(set.MainIndex()), frame.mainAlpha, frame.overlayAlpha};
   for (uint32_t i = 0; i < set.animations->Count(); ++i) {
     const Animation* a = set.animations->At(i);
     v.insert(v.end(), {static_cast<float>(a->frame), a->fps, static_cast<float>(a->direction),
@@ -260,7 +260,7 @@ TEST_F(MusicSet, BeatsStepEveryFollowingAnimationAndStrongBeatsChangeTheLayer) {
     int beats = 0, layerChanges = 0, frameChanges = 0;
     for (int n = 0; n < 4000; ++n) {
       audio.Set(n % 20 == 10 ? 220 : 10, 40);
-      const int32_t mainBefore = set->mainIndex;
+      const int32_t mainBefore = set->MainIndex();
       const int32_t frameBefore = set->animations->At(0)->frame;
       set->Compose();
       const bool beat = set->follower->Beat();
@@ -272,14 +272,14 @@ TEST_F(MusicSet, BeatsStepEveryFollowingAnimationAndStrongBeatsChangeTheLayer) {
           EXPECT_TRUE(beat) << "frame " << n;
         }
       }
-      if (set->mainIndex != mainBefore) {
+      if (set->MainIndex() != mainBefore) {
         ++layerChanges;
         if (mode == 2) {
           EXPECT_TRUE(beat) << "frame " << n;
         }
       }
       if (mode != 0 && beat) {
-        EXPECT_NE(set->mainIndex, mainBefore) << "frame " << n;
+        EXPECT_NE(set->MainIndex(), mainBefore) << "frame " << n;
       }
       clock.Advance(25);
     }

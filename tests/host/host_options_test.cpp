@@ -134,5 +134,47 @@ TEST(HostOptions, OtherHostsWaysAreOptIn) {
   EXPECT_EQ(error, "--config runs no visualisation; it cannot be combined with a run's options");
 }
 
+// Every counted option takes the ends of its range, refuses what lies just
+// beyond them with its own words, and needs its value.
+TEST(HostOptions, CountedOptionsKeepToTheirRanges) {
+  const struct {
+    const char* name;
+    const char* lowest;
+    const char* highest;
+    const char* below;
+    const char* above;
+    const char* takes;
+  } cases[] = {
+      {"--frames", "0", "1000000000", "-1", "1000000001", "a whole number of frames"},
+      {"--timeout", "1", "1000000000", "0", "1000000001", "a positive number of seconds"},
+      {"--beat", "1", "600", "0", "601", "a tempo of 1 to 600 beats a minute"},
+      {"--track-seconds", "1", "3600", "0", "3601", "1 to 3600 seconds"},
+      {"--render-every", "1", "1000", "0", "1001", "1 to 1000 milliseconds"},
+      {"--burst", "0", "10000", "-1", "10001", "0 to 10000 calls"},
+      {"--escape-after", "1", "1000000000", "0", "1000000001", "a positive number of Render calls"},
+      {"--close-after", "1", "1000000000", "0", "x", "a positive number of Render calls"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostOptions options;
+    std::string error;
+    EXPECT_TRUE(Parse({c.name, c.lowest, "p.dll"}, &options, &error)) << error;
+    EXPECT_TRUE(Parse({c.name, c.highest, "p.dll"}, &options, &error)) << error;
+    for (const char* bad : {c.below, c.above}) {
+      EXPECT_FALSE(Parse({c.name, bad, "p.dll"}, &options, &error));
+      EXPECT_EQ(error, std::string(c.name) + " takes " + c.takes + ", not '" + bad + "'");
+    }
+    EXPECT_FALSE(Parse({"p.dll", c.name}, &options, &error));
+    EXPECT_EQ(error, std::string(c.name) + " needs a value");
+  }
+  HostOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--beat", "120", "--track-seconds", "9", "--close-after", "3", "p.dll"},
+                    &options, &error));
+  EXPECT_EQ(options.beatBpm, 120);
+  EXPECT_EQ(options.trackSeconds, 9);
+  EXPECT_EQ(options.closeAfter, 3);
+}
+
 }  // namespace
 }  // namespace vishost

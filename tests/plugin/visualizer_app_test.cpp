@@ -190,11 +190,11 @@ TEST_F(PluginEntries, StartGoesOnWithoutMemoryForTheSplash) {
   EXPECT_EQ(boxes_.boxes()[0].caption, "Kelvara");
   EXPECT_EQ(boxes_.boxes()[0].style, 0x24u);
   EXPECT_EQ(boxes_.boxes()[0].owner, nullptr);
-  ASSERT_NE(app.renderWindow->window, nullptr);
-  EXPECT_TRUE(IsWindowVisible(app.renderWindow->window));
+  ASSERT_NE(app.Window()->window, nullptr);
+  EXPECT_TRUE(IsWindowVisible(app.Window()->window));
   app.Frame();
   app.Stop();
-  EXPECT_FALSE(IsWindow(app.renderWindow->window));
+  EXPECT_FALSE(IsWindow(app.Window()->window));
   SetCurrentDirectoryA(startDirectory_.c_str());
 }
 

@@ -11,6 +11,7 @@
 #include <stb_image_write.h>
 
 #include "gif_reader.h"
+#include "image/bmp_writer.h"
 
 namespace kelvara::pictures {
 
@@ -160,41 +161,14 @@ std::string PngCrcProblem(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> EncodeBmp24(const Picture& picture) {
-  const uint32_t rowBytes = (3u * picture.width + 3u) & ~3u;
-  const uint32_t pixelBytes = rowBytes * picture.height;
-  const uint32_t offset = 14 + 40;
-  std::vector<uint8_t> file(offset + pixelBytes, 0);
-  auto put16 = [&](size_t at, uint32_t value) {
-    file[at] = static_cast<uint8_t>(value);
-    file[at + 1] = static_cast<uint8_t>(value >> 8);
-  };
-  auto put32 = [&](size_t at, uint32_t value) {
-    put16(at, value & 0xffff);
-    put16(at + 2, value >> 16);
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, offset + pixelBytes);
-  put32(10, offset);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(picture.width));
-  put32(22, static_cast<uint32_t>(picture.height));  // positive: bottom row first
-  put16(26, 1);
-  put16(28, 24);
-  put32(30, 0);  // uncompressed
-  put32(34, pixelBytes);
-  put32(38, 2835);  // 72 dots per inch
-  put32(42, 2835);
-  for (int row = 0; row < picture.height; ++row) {
-    uint8_t* out = file.data() + offset + static_cast<size_t>(rowBytes) * row;
-    const uint8_t* in = picture.At(0, picture.height - 1 - row);
-    for (int x = 0; x < picture.width; ++x, in += 3, out += 3) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-    }
-  }
-  return file;
+  // The file's order: rows bottom first, blue before red.
+  std::vector<uint8_t> bgr;
+  bgr.reserve(picture.rgb.size());
+  for (int row = picture.height - 1; row >= 0; --row)
+    for (const uint8_t* in = picture.At(0, row); in < picture.At(0, row) + 3 * picture.width;
+         in += 3)
+      bgr.insert(bgr.end(), {in[2], in[1], in[0]});
+  return kelvara::EncodeBmp24(picture.width, picture.height, bgr.data());
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,

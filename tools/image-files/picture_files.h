@@ -32,8 +32,8 @@ bool DecodeGifFrames(const std::vector<uint8_t>& bytes, std::vector<RgbaPicture>
 // check them.
 std::string PngCrcProblem(const std::vector<uint8_t>& bytes);
 
-// A Windows bitmap file: 40-byte header, 24 bits per pixel, uncompressed,
-// rows bottom to top, each padded to a multiple of 4 bytes.
+// A Windows bitmap file of the picture, as the plug-in's one .bmp writer
+// (image/bmp_writer.h) makes it.
 std::vector<uint8_t> EncodeBmp24(const Picture& picture);
 
 // Writes the bytes to `path`; false with a reason on failure.

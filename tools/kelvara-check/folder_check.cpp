@@ -13,6 +13,7 @@
 #include "anim/animation_set.h"
 #include "common/last_error.h"
 #include "common/platform.h"
+#include "common/power_of_two.h"
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
 #include "window/display_settings_report.h"
@@ -44,10 +45,6 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
   if (!in) return false;
   text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
-}
-
-bool IsPowerOfTwo(int32_t value) {
-  return value > 0 && (value & (value - 1)) == 0;
 }
 
 // "anim<digits>" (kAnimationKeyFormat) without leading zeros gives its number; anything else 0.

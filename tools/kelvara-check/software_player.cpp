@@ -165,18 +165,24 @@ bool SoftwarePlayer::Load(const std::string& folder, uint32_t seed, std::string*
 
 void SoftwarePlayer::Step() {
   g_clock = clock_ = start_ + kPlayFrameMs * steps_++;
-  const ComposedFrame frame = set_->Compose();
-  for (auto [animation, alpha] :
-       {std::pair{frame.main, frame.mainAlpha}, std::pair{frame.overlay, frame.overlayAlpha}}) {
-    if (!animation) continue;
-    animation->SetAlpha(alpha);
-    const uint32_t* cell = animation->frames->At(static_cast<uint32_t>(animation->frame));
-    if (cell && *cell >= 1 && *cell <= textures_.size())
-      Draw(textures_[*cell - 1], animation->tint);
-  }
+  DrawFrame(set_->Compose());
 }
 
-void SoftwarePlayer::Draw(const SoftTexture& texture, const float tint[4]) {
+// The plug-in's GlScene draws a frame with these same steps, in GL.
+void SoftwarePlayer::DrawFrame(const ComposedFrame& frame) {
+  DrawLayer(frame.main, frame.mainAlpha);
+  DrawLayer(frame.overlay, frame.overlayAlpha);
+}
+
+void SoftwarePlayer::DrawLayer(Animation* animation, float alpha) {
+  if (!animation) return;
+  animation->SetAlpha(alpha);
+  const uint32_t* cell = animation->CurrentCell();
+  if (!cell || *cell < 1 || *cell > textures_.size()) return;
+  DrawQuad(textures_[*cell - 1], animation->tint);
+}
+
+void SoftwarePlayer::DrawQuad(const SoftTexture& texture, const float tint[4]) {
   // GL's level of detail for a quad that stretches the texture over the
   // window: magnified (or shrunk by at most half a level) it reads level 0,
   // otherwise the nearest level (GL_LINEAR_MIPMAP_NEAREST); both linearly.

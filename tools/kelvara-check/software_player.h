@@ -14,8 +14,10 @@
 #include "picture.h"
 
 namespace kelvara {
+class Animation;
 class AnimationSet;
-}
+struct ComposedFrame;
+}  // namespace kelvara
 
 namespace kelvara::check {
 
@@ -73,7 +75,10 @@ class SoftwarePlayer {
   static SoftTexture BuildTexture(int width, int height, const uint8_t* rgb);
 
  private:
-  void Draw(const SoftTexture& texture, const float tint[4]);
+  // The main layer, then the overlay, as the plug-in's GlScene draws them.
+  void DrawFrame(const ComposedFrame& frame);
+  void DrawLayer(Animation* animation, float alpha);
+  void DrawQuad(const SoftTexture& texture, const float tint[4]);
 
   std::unique_ptr<AnimationSet> set_;
   std::vector<SoftTexture> textures_;  // texture name n is textures_[n - 1]

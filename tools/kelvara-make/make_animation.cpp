@@ -9,6 +9,7 @@
 
 #include "animation_ini.h"
 #include "common/format_text.h"
+#include "common/power_of_two.h"
 #include "frame_source.h"
 #include "image/frame_series.h"
 #include "picture_files.h"
@@ -18,10 +19,6 @@ namespace kelvara::make {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsPowerOfTwo(int side) {
-  return side > 0 && (side & (side - 1)) == 0;
-}
 
 // Removes what it holds unless released: the temporary files of a make
 // that did not finish.

@@ -29,10 +29,11 @@ import sys
 TAU = 2 * math.pi
 
 
-def bmp_bytes(width, height, bits, rows, palette=None):
+def bmp_bytes(width, height, bits, rows, palette=None, important=0):
     """A BITMAPFILEHEADER + BITMAPINFOHEADER file. `rows` are the packed
     pixel rows, bottom row first, without padding; `palette` a list of
-    (r, g, b) for 4- and 8-bit files."""
+    (r, g, b) for 4- and 8-bit files, of which `important` are marked
+    important (0: all). The splash generator writes its picture with it too."""
     stride = (width * bits + 7) // 8
     padded = (stride + 3) & ~3
     pad = b"\0" * (padded - stride)
@@ -42,7 +43,7 @@ def bmp_bytes(width, height, bits, rows, palette=None):
     assert len(rows) == height and all(len(row) == stride for row in rows)
     header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(data), 2835, 2835,
-                       len(palette or []), 0)
+                       len(palette or []), important)
     return header + info + table + data
 
 

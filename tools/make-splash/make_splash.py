@@ -9,9 +9,12 @@ anti-aliasing off (the palette has no half-tones between white and grey) from
 DejaVu Sans Bold, and laid out here by their ink boxes.
 """
 import os
-import struct
 import subprocess
 import sys
+
+sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "make-samples"))
+from make_samples import bmp_bytes  # noqa: E402  (the one .bmp writer of the generators)
 
 WIDTH, HEIGHT = 290, 98
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -76,24 +79,11 @@ def draw():
 
 
 def encode_bmp(canvas):
-    stride = ((WIDTH * 4 + 31) // 32) * 4
-    assert stride == 148
     rows = []
-    for row in reversed(canvas):  # bottom-up
-        packed = bytearray()
-        for x in range(0, WIDTH, 2):
-            high = row[x]
-            low = row[x + 1] if x + 1 < WIDTH else 0
-            packed.append(high << 4 | low)
-        packed.extend(b"\0" * (stride - len(packed)))
-        rows.append(bytes(packed))
-    pixels = b"".join(rows)
-    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in PALETTE)
-    offset = 14 + 40 + len(palette)
-    file_header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    info_header = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 4, 0, len(pixels),
-                              2835, 2835, 16, 16)
-    return file_header + info_header + palette + pixels
+    for row in reversed(canvas):  # bottom-up, two pixels a byte
+        padded = row + [0] * (len(row) % 2)
+        rows.append(bytes(padded[x] << 4 | padded[x + 1] for x in range(0, WIDTH, 2)))
+    return bmp_bytes(WIDTH, HEIGHT, 4, rows, PALETTE, important=16)
 
 
 def main():
