@@ -6,6 +6,7 @@
 
 #include "anim/animation_settings.h"
 #include "common/platform.h"
+#include "common/text.h"
 
 namespace kelvara {
 
@@ -33,17 +34,8 @@ MusicValueState ReadMusicSetting(const char* iniPath, const MusicSettingKey& key
 }
 
 bool IsMusicKey(const char* key, const MusicSettingKey* keys, int count) {
-  for (int i = 0; i < count; ++i) {
-    const char* a = key;
-    const char* b = keys[i].key;
-    while (*a && *b &&
-           std::tolower(static_cast<unsigned char>(*a)) ==
-               std::tolower(static_cast<unsigned char>(*b))) {
-      ++a;
-      ++b;
-    }
-    if (*a == '\0' && *b == '\0') return true;
-  }
+  for (int i = 0; i < count; ++i)
+    if (SameIgnoringCase(key, keys[i].key)) return true;
   return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/text.h"
+
 namespace kelvara {
 namespace {
 
@@ -9,10 +11,6 @@ namespace {
 // end-of-file mark some editors still leave behind.
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a';
-}
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 void Trim(const char*& begin, const char*& end) {
@@ -26,10 +24,7 @@ bool SameName(const char* a, size_t aLength, const char* b) {
   const char* bBegin = b;
   const char* bEnd = b + std::strlen(b);
   Trim(bBegin, bEnd);
-  if (aLength != static_cast<size_t>(bEnd - bBegin)) return false;
-  for (size_t i = 0; i < aLength; ++i)
-    if (Lower(a[i]) != Lower(bBegin[i])) return false;
-  return true;
+  return SameIgnoringCase(a, aLength, bBegin, static_cast<size_t>(bEnd - bBegin));
 }
 
 // Copies a value the way the Windows profile functions do, including their

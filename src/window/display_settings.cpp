@@ -3,24 +3,15 @@
 #include <cstring>
 
 #include "common/platform.h"
+#include "common/text.h"
 
 namespace kelvara {
 namespace {
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameWord(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (Lower(*a) != Lower(*b)) return false;
-  return *a == *b;
-}
-
 // One of `words` (null-terminated list) gives its index, else -1.
 int WordIndex(const char* text, const char* const* words) {
   for (int i = 0; words[i]; ++i)
-    if (SameWord(text, words[i])) return i;
+    if (SameIgnoringCase(text, words[i])) return i;
   return -1;
 }
 
@@ -114,7 +105,7 @@ DisplaySettings ReadDisplaySettings(const char* path) {
 
 int FindDisplayKey(const char* name) {
   for (int key = 0; key < kDisplayKeyCount; ++key)
-    if (SameWord(name, kDisplayKeys[key].key)) return key;
+    if (SameIgnoringCase(name, kDisplayKeys[key].key)) return key;
   return -1;
 }
 

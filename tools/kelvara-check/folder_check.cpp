@@ -13,6 +13,7 @@
 #include "anim/animation_set.h"
 #include "common/last_error.h"
 #include "common/platform.h"
+#include "common/text.h"
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
 #include "window/display_settings_report.h"
@@ -22,22 +23,6 @@ namespace kelvara::check {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return Lower(a) == Lower(b);
-}
-
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
 
 bool ReadWholeFile(const std::string& path, std::string* text) {
   std::ifstream in(fs::path(path), std::ios::binary);
@@ -50,27 +35,13 @@ bool IsPowerOfTwo(int32_t value) {
   return value > 0 && (value & (value - 1)) == 0;
 }
 
-// "anim<digits>" (kAnimationKeyFormat) without leading zeros gives its number; anything else 0.
-int AnimationKeyNumber(const std::string& key) {
-  const std::string lower = Lower(key);
-  if (lower.size() < 5 || lower.compare(0, 4, "anim") != 0 || lower[4] == '0') return 0;
-  int number = 0;
-  for (size_t i = 4; i < lower.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(lower[i])) || number > 100000) return 0;
-    number = number * 10 + (lower[i] - '0');
-  }
-  return number;
-}
-
 // Frame files are the name, a number and ".bmp"; gives the number's text, or
 // empty for any other file.
 std::string FrameNumberText(const std::string& file, const std::string& name) {
-  const std::string lower = Lower(file);
-  const std::string stem = Lower(name);
-  if (lower.size() <= stem.size() + 4 || lower.compare(0, stem.size(), stem) != 0 ||
-      lower.compare(lower.size() - 4, 4, ".bmp") != 0)
+  if (file.size() <= name.size() + 4 || !SameIgnoringCase(file.substr(0, name.size()), name) ||
+      !SameIgnoringCase(file.substr(file.size() - 4), ".bmp"))
     return "";
-  const std::string digits = lower.substr(stem.size(), lower.size() - stem.size() - 4);
+  const std::string digits = file.substr(name.size(), file.size() - name.size() - 4);
   for (char c : digits)
     if (!std::isdigit(static_cast<unsigned char>(c))) return "";
   return digits;
@@ -154,7 +125,7 @@ class RecordingLoader : public AnimationLoader, public FrameSource {
         entry.seriesEnd = file + " is missing";
         return 0;
       }
-      const std::string message = Trim(boxes_.boxes().back().text);
+      const std::string message = TrimSpace(boxes_.boxes().back().text);
       MappedFile mapped;
       const bool readable = MapFileReadOnly(path, &mapped);
       UnmapFile(&mapped);
@@ -224,9 +195,10 @@ class RecordingLoader : public AnimationLoader, public FrameSource {
     for (const auto& found : ScanIniKeys(text)) {
       bool known = false;
       for (const auto& key : kAnimationSettingKeys)
-        known = known || (SameText(found.section, key.section) && SameText(found.key, key.key));
+        known = known || (SameIgnoringCase(found.section, key.section) &&
+                          SameIgnoringCase(found.key, key.key));
       known = known ||
-              (SameText(found.section, kMusicSection) &&
+              (SameIgnoringCase(found.section, kMusicSection) &&
                IsMusicKey(found.key.c_str(), kAnimationMusicKeys, kAnimationMusicSettingCount));
       if (!known)
         check_->warnings.push_back(name + ": " + name + ".ini has the unknown key [" +
@@ -242,8 +214,8 @@ class RecordingLoader : public AnimationLoader, public FrameSource {
 // Keys of the list section that the plug-in never reads.
 void CheckListKeys(const std::string& settingsText, int listEnd, FolderCheck* check) {
   for (const auto& found : ScanIniKeys(settingsText)) {
-    if (!SameText(found.section, kAnimationListSection)) continue;
-    const int number = AnimationKeyNumber(found.key);
+    if (!SameIgnoringCase(found.section, kAnimationListSection)) continue;
+    const int number = NumberedKey(found.key, kAnimationKeyPrefix);
     if (number > listEnd)
       check->warnings.push_back("settings.ini: " + found.key +
                                 " is never read; the list ends at anim" + std::to_string(listEnd));
@@ -291,16 +263,17 @@ std::vector<IniKey> ScanIniKeys(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    line = Trim(line);
+    line = TrimSpace(line);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       const size_t close = line.find(']');
-      section = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      section =
+          TrimSpace(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       continue;
     }
     const size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
-    keys.push_back({section, Trim(line.substr(0, equals))});
+    keys.push_back({section, TrimSpace(line.substr(0, equals))});
   }
   return keys;
 }
@@ -337,7 +310,7 @@ FolderCheck CheckDataFolder(const std::string& folder) {
 
   std::vector<std::string> displayKeys;
   for (const auto& found : ScanIniKeys(settingsText))
-    if (SameText(found.section, kDisplaySection)) displayKeys.push_back(found.key);
+    if (SameIgnoringCase(found.section, kDisplaySection)) displayKeys.push_back(found.key);
   DisplayReading display;
   ReadDisplaySettings(kSettingsPath, &display);
   DisplayReport displayReport = ReportDisplaySettings(display, displayKeys);
@@ -348,7 +321,7 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   check.musicReport = ReportMusicKeys(kSettingsPath, kSetMusicKeys, kSetMusicSettingCount,
                                       "settings.ini", &check.warnings);
   for (const auto& found : ScanIniKeys(settingsText)) {
-    if (SameText(found.section, kMusicSection) &&
+    if (SameIgnoringCase(found.section, kMusicSection) &&
         !IsMusicKey(found.key.c_str(), kSetMusicKeys, kSetMusicSettingCount))
       check.warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
                                found.key);
@@ -406,7 +379,7 @@ std::string FormatFolderCheck(const FolderCheck& check) {
   if (!check.boxes.empty()) {
     out << "Message boxes the plug-in would show while loading:\n";
     for (const auto& box : check.boxes)
-      out << "  " << box.caption << ": " << Trim(box.text) << "\n";
+      out << "  " << box.caption << ": " << TrimSpace(box.text) << "\n";
   }
   if (check.startsUp()) {
     out << "The plug-in would start with " << check.animations.size() << " animation(s).\n";

@@ -1,11 +1,11 @@
 #include "settings_list.h"
 
-#include <cctype>
 #include <map>
 #include <vector>
 
 #include "anim/animation_set.h"
 #include "common/format_text.h"
+#include "common/text.h"
 
 namespace kelvara::make {
 namespace {
@@ -30,22 +30,10 @@ std::vector<Line> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // A value as the profile reader gives it: trimmed, one pair of enclosing
 // quotes removed.
 std::string ValueText(const std::string& raw) {
-  std::string value = Trim(raw);
+  std::string value = TrimSpace(raw);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front())
     value = value.substr(1, value.size() - 2);
@@ -55,12 +43,6 @@ std::string ValueText(const std::string& raw) {
 // The list's key for slot n, as the plug-in reads it ("anim" n).
 std::string SlotKey(int slot) {
   return FormatText(kAnimationKeyFormat, slot);
-}
-
-// What the list's keys start with: the key format before its number.
-std::string SlotKeyPrefix() {
-  const std::string format = kAnimationKeyFormat;
-  return Lower(format.substr(0, format.find('%')));
 }
 
 struct KeyLine {
@@ -87,15 +69,15 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
   bool inSection = false, found = false;
   size_t lastContent = 0;
   std::map<int, KeyLine> keys;
-  const std::string prefix = SlotKeyPrefix();
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string content = Trim(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
+    const std::string content =
+        TrimSpace(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
     if (!content.empty() && content[0] == '[') {
       if (found) break;
       const size_t close = content.find(']');
-      const std::string section = Lower(
-          Trim(content.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
-      inSection = section == Lower(kAnimationListSection);
+      const std::string section =
+          TrimSpace(content.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      inSection = SameIgnoringCase(section, kAnimationListSection);
       if (inSection) {
         found = true;
         lastContent = i;
@@ -106,22 +88,16 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
     lastContent = i;
     const size_t equals = content.find('=');
     if (equals == std::string::npos) continue;
-    const std::string key = Lower(Trim(content.substr(0, equals)));
-    if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) continue;
-    int number = 0;
-    bool digits = key[prefix.size()] != '0';
-    for (size_t k = prefix.size(); k < key.size() && digits; ++k) {
-      digits = std::isdigit(static_cast<unsigned char>(key[k])) && number < 100000;
-      number = number * 10 + (key[k] - '0');
-    }
-    if (digits && !keys.count(number)) keys[number] = {i, ValueText(content.substr(equals + 1))};
+    const int number = NumberedKey(TrimSpace(content.substr(0, equals)), kAnimationKeyPrefix);
+    if (number > 0 && !keys.count(number))
+      keys[number] = {i, ValueText(content.substr(equals + 1))};
   }
 
   int firstFree = 1;
   while (keys.count(firstFree) && !keys[firstFree].value.empty()) ++firstFree;
   if (slot == 0) {
     for (int n = 1; n < firstFree; ++n) {
-      if (Lower(keys[n].value) == Lower(name)) {
+      if (SameIgnoringCase(keys[n].value, name)) {
         edit.slot = n;
         edit.note = "settings.ini already lists " + name + " as " + SlotKey(n);
         return edit;
