@@ -11,6 +11,7 @@
 
 #include "anim/animation.h"
 #include "anim/animation_set.h"
+#include "common/ini_lines.h"
 #include "common/last_error.h"
 #include "common/platform.h"
 #include "common/text.h"
@@ -260,20 +261,13 @@ std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTa
 std::vector<IniKey> ScanIniKeys(const std::string& text) {
   std::vector<IniKey> keys;
   std::string section;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    line = TrimSpace(line);
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      section =
-          TrimSpace(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    keys.push_back({section, TrimSpace(line.substr(0, equals))});
+  IniLineScanner lines(text.data(), text.size());
+  for (IniLine line; lines.Next(&line);) {
+    const std::string name(line.nameBegin, line.nameLength());
+    if (line.kind == IniLineKind::kSection || line.kind == IniLineKind::kUnclosedSection)
+      section = name;
+    else if (line.kind == IniLineKind::kKey && line.equals)
+      keys.push_back({section, name});
   }
   return keys;
 }
