@@ -39,12 +39,12 @@ constexpr const char* kSwitchWords[] = {"off", "on",    "no",   "yes",  "0",
 }  // namespace
 
 const DisplayKeyInfo kDisplayKeys[kDisplayKeyCount] = {
-    {"Start", "ask", "ask, windowed or fullscreen"},
-    {"FullScreen", "switch", "switch or desktop"},
-    {"Picture", "fit", "fit or fill"},
-    {"WindowWidth", "640", "a whole number from 64 to 8192"},
-    {"WindowHeight", "480", "a whole number from 64 to 8192"},
-    {"VSync", "off", "on or off"},
+    {"Start", "ask, windowed or fullscreen"},
+    {"FullScreen", "switch or desktop"},
+    {"Picture", "fit or fill"},
+    {"WindowWidth", "a whole number from 64 to 8192"},
+    {"WindowHeight", "a whole number from 64 to 8192"},
+    {"VSync", "on or off"},
 };
 
 bool ApplyDisplayValue(DisplayKey key, const char* text, DisplaySettings* settings) {
@@ -79,6 +79,25 @@ bool ApplyDisplayValue(DisplayKey key, const char* text, DisplaySettings* settin
     }
     default:
       return false;
+  }
+}
+
+std::string DisplayValueText(DisplayKey key, const DisplaySettings& settings) {
+  switch (key) {
+    case kDisplayStart:
+      return kStartWords[static_cast<int>(settings.start)];
+    case kDisplayFullScreen:
+      return kFullScreenWords[static_cast<int>(settings.fullScreen)];
+    case kDisplayPicture:
+      return kPictureWords[static_cast<int>(settings.picture)];
+    case kDisplayWindowWidth:
+      return std::to_string(settings.windowWidth);
+    case kDisplayWindowHeight:
+      return std::to_string(settings.windowHeight);
+    case kDisplayVSync:
+      return kSwitchWords[settings.vsync ? 1 : 0];
+    default:
+      return "";
   }
 }
 

@@ -17,7 +17,7 @@
 #include "common/text.h"
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
-#include "window/display_settings_report.h"
+#include "display_check.h"
 #include "music_check.h"
 
 namespace kelvara::check {
