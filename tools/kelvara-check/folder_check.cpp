@@ -18,7 +18,6 @@
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
 #include "display_check.h"
-#include "music_check.h"
 
 namespace kelvara::check {
 namespace {
@@ -188,20 +187,16 @@ class RecordingLoader : public AnimationLoader, public FrameSource {
     FormatSettingsPath(name.c_str(), path);
     entry->iniPath = FolderPath(check_->folder, path);
     entry->settings = CheckSettingTable(path, kAnimationSettings, name, &check_->warnings);
-    entry->musicReport = ReportMusicKeys(path, kAnimationMusicKeys, kAnimationMusicSettingCount,
-                                         name, &check_->warnings);
+    entry->musicReport =
+        FormatSettings(CheckSettingTable(path, kAnimationMusicSettings, name, &check_->warnings));
 
     std::string text;
     entry->iniPresent = ReadWholeFile(FolderPath(".", path), &text);
     for (const auto& found : ScanIniKeys(text)) {
-      bool known = false;
-      for (const auto& key : kAnimationSettingKeys)
-        known = known || (SameIgnoringCase(found.section, key.section) &&
-                          SameIgnoringCase(found.key, key.key));
-      known = known ||
-              (SameIgnoringCase(found.section, kMusicSection) &&
-               IsMusicKey(found.key.c_str(), kAnimationMusicKeys, kAnimationMusicSettingCount));
-      if (!known)
+      const char* section = found.section.c_str();
+      const char* key = found.key.c_str();
+      if (FindSettingKey(kAnimationSettings, section, key) < 0 &&
+          FindSettingKey(kAnimationMusicSettings, section, key) < 0)
         check_->warnings.push_back(name + ": " + name + ".ini has the unknown key [" +
                                    found.section + "] " + found.key);
     }
@@ -241,10 +236,19 @@ std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTa
   for (size_t i = 0; i < table.count; ++i) {
     const SettingKey& key = table.keys[i];
     const SettingReading reading = ReadSetting(iniPath, table, i);
-    values.push_back({&key, reading.value, reading.fromFile, reading.text});
+    const bool fellBack = table.badValue != BadValue::kAsRead && !reading.usable;
+    values.push_back({&key, reading.value, reading.fromFile, reading.text, fellBack});
     if (!reading.fromFile) continue;
     const std::string where =
         owner + ": [" + key.section + "] " + key.key + " = \"" + reading.text + "\"";
+    if (table.badValue == BadValue::kStrict) {
+      if (fellBack)
+        warnings->push_back(where + " is not " +
+                            (key.kind == ValueKind::kWholeNumber ? "a whole number" : "a number") +
+                            " from " + Number(key.min) + " to " + Number(key.max) +
+                            "; the plug-in uses the default " + Number(key.fallback));
+      continue;
+    }
     const std::string gives = table.badValue == BadValue::kDefault
                                   ? "the default " + Number(key.fallback) + " applies"
                                   : "the plug-in uses " + Number(reading.value);
@@ -312,11 +316,11 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   check.warnings.insert(check.warnings.end(), displayReport.warnings.begin(),
                         displayReport.warnings.end());
 
-  check.musicReport = ReportMusicKeys(kSettingsPath, kSetMusicKeys, kSetMusicSettingCount,
-                                      "settings.ini", &check.warnings);
+  check.musicReport = FormatSettings(
+      CheckSettingTable(kSettingsPath, kSetMusicSettings, "settings.ini", &check.warnings));
   for (const auto& found : ScanIniKeys(settingsText)) {
     if (SameIgnoringCase(found.section, kMusicSection) &&
-        !IsMusicKey(found.key.c_str(), kSetMusicKeys, kSetMusicSettingCount))
+        FindSettingKey(kSetMusicSettings, kMusicSection, found.key.c_str()) < 0)
       check.warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
                                found.key);
   }
@@ -328,7 +332,10 @@ std::string FormatSettings(const std::vector<SettingValue>& settings) {
   for (const auto& setting : settings) {
     text += "    [" + std::string(setting.key->section) + "] " + setting.key->key + " = " +
             Number(setting.value) + " " + setting.key->unit;
-    text += setting.fromFile ? " (file: \"" + setting.text + "\")\n" : " (default)\n";
+    if (setting.fellBack)
+      text += " (default; the file's \"" + setting.text + "\" is not usable)\n";
+    else
+      text += setting.fromFile ? " (file: \"" + setting.text + "\")\n" : " (default)\n";
   }
   return text;
 }
