@@ -2,16 +2,11 @@
 
 namespace kelvara {
 
-void ReadMusicSetting(const char* iniPath, const SettingKey& key, float* value) {
-  *value = static_cast<float>(ReadSetting(iniPath, key, BadValue::kStrict).value);
-}
-
 void ReadAnimationMusic(const char* iniPath, AnimationMusic* music) {
-  float value = 0.0f;
-  ReadMusicSetting(iniPath, kAnimationMusicKeys[kLoudnessSpeed], &value);
-  music->loudnessSpeed = value;
-  ReadMusicSetting(iniPath, kAnimationMusicKeys[kBeatStep], &value);
-  music->beatStep = static_cast<int32_t>(value);
+  music->loudnessSpeed =
+      static_cast<float>(ReadSetting(iniPath, kAnimationMusicSettings, kLoudnessSpeed).value);
+  music->beatStep =
+      static_cast<int32_t>(ReadSetting(iniPath, kAnimationMusicSettings, kBeatStep).value);
 }
 
 }  // namespace kelvara

@@ -14,23 +14,23 @@ constexpr char kMusicSection[] = "Music";
 
 // An animation's [Music] keys.
 inline constexpr SettingKey kAnimationMusicKeys[] = {
-    // How strongly the music's loudness pulls the speed: 0 not at all, 100
-    // all the way (silence plays at Low, full loudness at High).
-    {kMusicSection, "LoudnessSpeed", 0.0f, 0.0f, 100.0f, "percent"},
-    // Frames each beat steps the animation, in its current direction.
-    {kMusicSection, "BeatStep", 0.0f, 0.0f, 64.0f, "frames", ValueKind::kWholeNumber},
+    {kMusicSection, "LoudnessSpeed", 0.0f, 0.0f, 100.0f, "percent",
+     "How strongly the music's loudness pulls the speed: 0 not at all, 100 all the way (silence "
+     "plays at Low, full loudness at High)."},
+    {kMusicSection, "BeatStep", 0.0f, 0.0f, 64.0f, "frames",
+     "Frames each beat steps the animation, in its current direction.", ValueKind::kWholeNumber},
 };
 enum AnimationMusicSetting { kLoudnessSpeed, kBeatStep, kAnimationMusicSettingCount };
 
 // settings.ini's [Music] keys.
 inline constexpr SettingKey kSetMusicKeys[] = {
-    // 0: only the random roll changes the main layer; 1: a strong beat
-    // changes it too; 2: only strong beats change it.
     {kMusicSection, "BeatLayer", 0.0f, 0.0f, 2.0f, "(0 off, 1 beside the roll, 2 instead of it)",
+     "0: only the random roll changes the main layer; 1: a strong beat changes it too; 2: only "
+     "strong beats change it.",
      ValueKind::kWholeNumber},
-    // What a beat is: 0 the music's pulse, found by a beat tracker; 1 every
-    // sudden rise of the bass, the rule before the tracker.
     {kMusicSection, "BeatRule", 0.0f, 0.0f, 1.0f, "(0 the pulse, 1 bass hits)",
+     "What a beat is: 0 the music's pulse, found by a beat tracker; 1 every sudden rise of the "
+     "bass, the rule before the tracker.",
      ValueKind::kWholeNumber},
 };
 enum SetMusicSetting { kBeatLayer, kBeatRule, kSetMusicSettingCount };
@@ -45,10 +45,6 @@ inline constexpr SettingTable kAnimationMusicSettings = {
     "NAME.ini", kAnimationMusicKeys, kAnimationMusicSettingCount, BadValue::kStrict};
 inline constexpr SettingTable kSetMusicSettings = {"settings.ini", kSetMusicKeys,
                                                    kSetMusicSettingCount, BadValue::kStrict};
-
-// Reads one [Music] key of the INI file at `iniPath` into `value`: the text's
-// number when it is usable, else the key's default.
-void ReadMusicSetting(const char* iniPath, const SettingKey& key, float* value);
 
 // What each beat layer choice means.
 enum BeatLayerMode : int32_t { kBeatLayerOff = 0, kBeatLayerBeside = 1, kBeatLayerInstead = 2 };

@@ -24,8 +24,8 @@ struct SettingKey {
   float min;       // values from min to max (both included) make sense
   float max;
   const char* unit;
-  ValueKind kind = ValueKind::kNumber;
   const char* explanation = nullptr;  // for people, as a comment in the files kelvara-make writes
+  ValueKind kind = ValueKind::kNumber;
 };
 
 // What a value gives when it is not a number or lies outside its range.
