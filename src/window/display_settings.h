@@ -44,7 +44,8 @@ enum DisplayKey {
 // The defaults are those of DisplaySettings; DisplayValueText writes them.
 struct DisplayKeyInfo {
   const char* key;
-  const char* accepted;  // what the file may say, for messages
+  const char* accepted;      // what the file may say, for messages
+  const char* const* words;  // the words it takes (null-terminated), or null for a number
 };
 extern const DisplayKeyInfo kDisplayKeys[kDisplayKeyCount];
 
