@@ -39,24 +39,25 @@ float ToFloat(double value) {
   return static_cast<float>(value);
 }
 
-// The field each setting of kAnimationSettingKeys fills, in the same order;
-// the two pause bounds (null here) are whole milliseconds.
-float Animation::*const kSettingFields[kAnimationSettingCount] = {
-    &Animation::fpsLow,
-    &Animation::fpsNormal,
-    &Animation::fpsHigh,
-    &Animation::fpsChangeMin,
-    &Animation::fpsChangeMax,
-    &Animation::forwardChance,
-    &Animation::backwardChance,
-    &Animation::randomChance,
-    &Animation::dirChangeMin,
-    &Animation::dirChangeMax,
-    &Animation::loopChance,
-    &Animation::reverseChance,
-    nullptr,
-    nullptr,
-    &Animation::pauseChance,
+// The field each setting fills, by name; the two pause bounds are whole
+// milliseconds, set apart.
+const struct {
+  AnimationSetting which;
+  float Animation::*field;
+} kSettingFields[] = {
+    {kFpsLow, &Animation::fpsLow},
+    {kFpsNormal, &Animation::fpsNormal},
+    {kFpsHigh, &Animation::fpsHigh},
+    {kFpsChangeMin, &Animation::fpsChangeMin},
+    {kFpsChangeMax, &Animation::fpsChangeMax},
+    {kForwardChance, &Animation::forwardChance},
+    {kBackwardChance, &Animation::backwardChance},
+    {kRandomChance, &Animation::randomChance},
+    {kDirChangeMin, &Animation::dirChangeMin},
+    {kDirChangeMax, &Animation::dirChangeMax},
+    {kLoopChance, &Animation::loopChance},
+    {kReverseChance, &Animation::reverseChance},
+    {kPauseChance, &Animation::pauseChance},
 };
 
 }  // namespace
@@ -91,7 +92,8 @@ void Animation::SetSetting(AnimationSetting which, double value) {
   } else if (which == kPauseMaxTime) {
     pauseMaxMs = SaturateToInt32(value * 1000.0);
   } else {
-    this->*kSettingFields[which] = ToFloat(value);
+    for (const auto& setting : kSettingFields)
+      if (setting.which == which) this->*setting.field = ToFloat(value);
   }
 }
 

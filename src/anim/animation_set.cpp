@@ -32,15 +32,13 @@ AnimationSet::~AnimationSet() {
 }
 
 void AnimationSet::SetUpMusic() {
-  float value = 0.0f;
-  ReadMusicSetting(kSettingsPath, kSetMusicKeys[kBeatLayer], &value);
-  beatLayer = static_cast<int32_t>(value);
+  beatLayer = static_cast<int32_t>(ReadSetting(kSettingsPath, kSetMusicSettings, kBeatLayer).value);
   bool wanted = beatLayer != kBeatLayerOff;
   for (uint32_t i = 0; i < animations->Count(); ++i)
     wanted = wanted || animations->At(i)->music.Active();
   // The rule alone asks for nothing: it only says how beats are found.
-  ReadMusicSetting(kSettingsPath, kSetMusicKeys[kBeatRule], &value);
-  const auto rule = static_cast<MusicFollower::BeatRule>(static_cast<int32_t>(value));
+  const auto rule = static_cast<MusicFollower::BeatRule>(
+      static_cast<int32_t>(ReadSetting(kSettingsPath, kSetMusicSettings, kBeatRule).value));
   delete follower;
   follower = wanted ? new MusicFollower(rule) : nullptr;
 }

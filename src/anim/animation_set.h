@@ -19,6 +19,7 @@ class MusicFollower;
 inline constexpr char kSettingsPath[] = ".\\settings.ini";
 inline constexpr char kAnimationListSection[] = "Animations";
 inline constexpr char kAnimationKeyFormat[] = "anim%d";
+inline constexpr char kAnimationKeyPrefix[] = "anim";  // the format before its number
 inline constexpr uint32_t kAnimationNameCapacity = 1024;
 
 // What one frame draws, main layer first, each with the alpha it is drawn

@@ -6,37 +6,32 @@
 
 #include <cstdint>
 
+#include "common/settings_table.h"
+
 namespace kelvara {
 
 constexpr char kMusicSection[] = "Music";
 
-struct MusicSettingKey {
-  const char* key;
-  float fallback;
-  float minimum;
-  float maximum;
-  bool wholeNumber;  // a count or a choice: no fraction allowed
-  const char* unit;
-};
-
 // An animation's [Music] keys.
-inline constexpr MusicSettingKey kAnimationMusicKeys[] = {
-    // How strongly the music's loudness pulls the speed: 0 not at all, 100
-    // all the way (silence plays at Low, full loudness at High).
-    {"LoudnessSpeed", 0.0f, 0.0f, 100.0f, false, "percent"},
-    // Frames each beat steps the animation, in its current direction.
-    {"BeatStep", 0.0f, 0.0f, 64.0f, true, "frames"},
+inline constexpr SettingKey kAnimationMusicKeys[] = {
+    {kMusicSection, "LoudnessSpeed", 0.0f, 0.0f, 100.0f, "percent",
+     "How strongly the music's loudness pulls the speed: 0 not at all, 100 all the way (silence "
+     "plays at Low, full loudness at High)."},
+    {kMusicSection, "BeatStep", 0.0f, 0.0f, 64.0f, "frames",
+     "Frames each beat steps the animation, in its current direction.", ValueKind::kWholeNumber},
 };
 enum AnimationMusicSetting { kLoudnessSpeed, kBeatStep, kAnimationMusicSettingCount };
 
 // settings.ini's [Music] keys.
-inline constexpr MusicSettingKey kSetMusicKeys[] = {
-    // 0: only the random roll changes the main layer; 1: a strong beat
-    // changes it too; 2: only strong beats change it.
-    {"BeatLayer", 0.0f, 0.0f, 2.0f, true, "(0 off, 1 beside the roll, 2 instead of it)"},
-    // What a beat is: 0 the music's pulse, found by a beat tracker; 1 every
-    // sudden rise of the bass, the rule before the tracker.
-    {"BeatRule", 0.0f, 0.0f, 1.0f, true, "(0 the pulse, 1 bass hits)"},
+inline constexpr SettingKey kSetMusicKeys[] = {
+    {kMusicSection, "BeatLayer", 0.0f, 0.0f, 2.0f, "(0 off, 1 beside the roll, 2 instead of it)",
+     "0: only the random roll changes the main layer; 1: a strong beat changes it too; 2: only "
+     "strong beats change it.",
+     ValueKind::kWholeNumber},
+    {kMusicSection, "BeatRule", 0.0f, 0.0f, 1.0f, "(0 the pulse, 1 bass hits)",
+     "What a beat is: 0 the music's pulse, found by a beat tracker; 1 every sudden rise of the "
+     "bass, the rule before the tracker.",
+     ValueKind::kWholeNumber},
 };
 enum SetMusicSetting { kBeatLayer, kBeatRule, kSetMusicSettingCount };
 
@@ -44,21 +39,12 @@ static_assert(sizeof(kAnimationMusicKeys) / sizeof(kAnimationMusicKeys[0]) ==
               kAnimationMusicSettingCount);
 static_assert(sizeof(kSetMusicKeys) / sizeof(kSetMusicKeys[0]) == kSetMusicSettingCount);
 
-enum class MusicValueState {
-  kAbsent,  // no key, or an empty value: the default, silently
-  kRead,    // a usable value
-  kBad,     // not a number, a fraction where a count belongs, or out of range: the default
-};
-
-// Reads one [Music] key of the INI file at `iniPath` into `value`: the text's
-// number when it is usable, else the key's default.
-MusicValueState ReadMusicSetting(const char* iniPath, const MusicSettingKey& key, float* value);
-
-// Checks a value's text the way ReadMusicSetting does.
-MusicValueState ParseMusicValue(const char* text, const MusicSettingKey& key, float* value);
-
-// Whether `key` (any case) is one of the [Music] keys of `keys`.
-bool IsMusicKey(const char* key, const MusicSettingKey* keys, int count);
+// A value that is no number, a fraction where a count belongs or out of
+// range gives the default.
+inline constexpr SettingTable kAnimationMusicSettings = {
+    "NAME.ini", kAnimationMusicKeys, kAnimationMusicSettingCount, BadValue::kStrict};
+inline constexpr SettingTable kSetMusicSettings = {"settings.ini", kSetMusicKeys,
+                                                   kSetMusicSettingCount, BadValue::kStrict};
 
 // What each beat layer choice means.
 enum BeatLayerMode : int32_t { kBeatLayerOff = 0, kBeatLayerBeside = 1, kBeatLayerInstead = 2 };

@@ -2,34 +2,19 @@
 
 #include <cstring>
 
+#include "common/ini_lines.h"
+#include "common/text.h"
+
 namespace kelvara {
 namespace {
-
-// The characters Windows trims around names and values; Ctrl-Z is the old
-// end-of-file mark some editors still leave behind.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a';
-}
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-void Trim(const char*& begin, const char*& end) {
-  while (begin < end && IsBlank(*begin)) ++begin;
-  while (end > begin && IsBlank(end[-1])) --end;
-}
 
 // Names are compared without regard to ASCII case, blanks around either side
 // ignored.
 bool SameName(const char* a, size_t aLength, const char* b) {
   const char* bBegin = b;
   const char* bEnd = b + std::strlen(b);
-  Trim(bBegin, bEnd);
-  if (aLength != static_cast<size_t>(bEnd - bBegin)) return false;
-  for (size_t i = 0; i < aLength; ++i)
-    if (Lower(a[i]) != Lower(bBegin[i])) return false;
-  return true;
+  TrimIniBlanks(bBegin, bEnd);
+  return SameIgnoringCase(a, aLength, bBegin, static_cast<size_t>(bEnd - bBegin));
 }
 
 // Copies a value the way the Windows profile functions do, including their
@@ -53,56 +38,27 @@ uint32_t CopyOut(const char* begin, const char* end, char* out, uint32_t size) {
 
 uint32_t FindProfileString(const char* text, size_t length, const char* section, const char* key,
                            const char* fallback, char* out, uint32_t size) {
-  const char* end = text + length;
-  const char* line = text;
-  // A UTF-8 byte-order mark is not part of the first line.
-  if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) line += 3;
-
+  IniLineScanner lines(text, length);
+  IniLine line;
   bool inSection = false;
-  bool sectionSeen = false;
-  while (line < end) {
-    const char* lineEnd = static_cast<const char*>(std::memchr(line, '\n', end - line));
-    const char* next = lineEnd ? lineEnd + 1 : end;
-    if (!lineEnd) lineEnd = end;
-    const char* begin = line;
-    const char* stop = lineEnd;
-    Trim(begin, stop);
-    line = next;
-    if (begin == stop) continue;
-
-    if (*begin == '[') {
+  while (lines.Next(&line)) {
+    if (line.kind == IniLineKind::kSection || line.kind == IniLineKind::kUnclosedSection) {
       // Only the first section of a name is searched, as on Windows.
       if (inSection) break;
-      const char* close = stop;
-      while (close > begin && close[-1] != ']') --close;
-      if (close == begin) continue;  // no closing bracket: not a section line
-      const char* nameBegin = begin + 1;
-      const char* nameEnd = close - 1;
-      Trim(nameBegin, nameEnd);
-      if (!sectionSeen && SameName(nameBegin, nameEnd - nameBegin, section)) {
-        inSection = true;
-        sectionSeen = true;
-      }
+      inSection = line.kind == IniLineKind::kSection &&
+                  SameName(line.nameBegin, line.nameLength(), section);
       continue;
     }
-    if (!inSection || *begin == ';') continue;
-
-    const char* equals = static_cast<const char*>(std::memchr(begin, '=', stop - begin));
-    const char* nameEnd = equals ? equals : stop;
-    const char* nameBegin = begin;
-    Trim(nameBegin, nameEnd);
-    if (!SameName(nameBegin, nameEnd - nameBegin, key)) continue;
-    if (!equals) break;  // a key without "=" has no value: the fallback applies
-    const char* valueBegin = equals + 1;
-    const char* valueEnd = stop;
-    Trim(valueBegin, valueEnd);
-    return CopyOut(valueBegin, valueEnd, out, size);
+    if (!inSection || line.kind != IniLineKind::kKey) continue;
+    if (!SameName(line.nameBegin, line.nameLength(), key)) continue;
+    if (!line.equals) break;  // a key without "=" has no value: the fallback applies
+    return CopyOut(line.valueBegin, line.valueEnd, out, size);
   }
   // The fallback loses its trailing blanks (not its leading ones) and, like a
   // value, one pair of enclosing quotes.
   if (!fallback) fallback = "";
   const char* fallbackEnd = fallback + std::strlen(fallback);
-  while (fallbackEnd > fallback && IsBlank(fallbackEnd[-1])) --fallbackEnd;
+  while (fallbackEnd > fallback && IsIniBlank(fallbackEnd[-1])) --fallbackEnd;
   return CopyOut(fallback, fallbackEnd, out, size);
 }
 

@@ -1,14 +1,21 @@
 // INI settings described as tables: for each key its section, name, default,
-// the range of values that make sense and the unit. A program reads its keys
-// through ReadSetting; kelvara-check walks the same tables to report every
-// value and warn about bad ones, and the ReadMe test holds the documentation
-// to them. A new group of settings is one more table.
+// the range of values that make sense, the unit, whether it takes fractions
+// and what it does. A program reads its keys through ReadSetting; kelvara-check
+// walks the same tables to report every value and warn about bad ones,
+// kelvara-make writes them into new files with their explanations, and the
+// ReadMe test holds the documentation to them. A new group of settings is one
+// more table.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace kelvara {
+
+enum class ValueKind {
+  kNumber,
+  kWholeNumber,  // a count or a choice: no fraction allowed where the table is strict
+};
 
 struct SettingKey {
   const char* section;
@@ -17,12 +24,17 @@ struct SettingKey {
   float min;       // values from min to max (both included) make sense
   float max;
   const char* unit;
+  const char* explanation = nullptr;  // for people, as a comment in the files kelvara-make writes
+  ValueKind kind = ValueKind::kNumber;
 };
 
 // What a value gives when it is not a number or lies outside its range.
 enum class BadValue {
   kAsRead,   // the number as read ("abc" reads as 0); the checker warns
   kDefault,  // the key's default; the checker warns
+  // The default also for anything but blanks after the number and for a
+  // fraction where a whole number belongs; the checker warns.
+  kStrict,
 };
 
 struct SettingTable {
@@ -41,13 +53,22 @@ struct SettingReading {
   bool fromFile;  // the file gave text for the key; otherwise the default applies
   bool isNumber;  // the text starts with a number
   bool inRange;   // the number read lies within the key's range
+  bool usable;    // the value is the text's, as the table's rule for bad values has it
   char text[kSettingValueCapacity];  // as the file has it; empty for the default
 };
 
-// Reads key `index` of `table` from the INI file at `iniPath` with the
-// private-profile reader: no characters give the default; otherwise the
-// text's number (atof), or, where the table says so, the default for text
-// that is no number or a number out of range.
-SettingReading ReadSetting(const char* iniPath, const SettingTable& table, size_t index);
+// Takes `text` (as the profile reader gives it) as a value of `key`: no
+// characters give the default; otherwise the text's number (atof), or, where
+// `badValue` says so, the default for text that is no usable number.
+SettingReading ParseSetting(const char* text, const SettingKey& key, BadValue badValue);
+
+// Reads `key` from the INI file at `iniPath` with the private-profile reader.
+SettingReading ReadSetting(const char* iniPath, const SettingKey& key, BadValue badValue);
+inline SettingReading ReadSetting(const char* iniPath, const SettingTable& table, size_t index) {
+  return ReadSetting(iniPath, table.keys[index], table.badValue);
+}
+
+// The index in `table` of the key `key` (ASCII case ignored) of `section`, or -1.
+int FindSettingKey(const SettingTable& table, const char* section, const char* key);
 
 }  // namespace kelvara

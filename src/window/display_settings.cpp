@@ -3,24 +3,15 @@
 #include <cstring>
 
 #include "common/platform.h"
+#include "common/text.h"
 
 namespace kelvara {
 namespace {
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameWord(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (Lower(*a) != Lower(*b)) return false;
-  return *a == *b;
-}
-
 // One of `words` (null-terminated list) gives its index, else -1.
 int WordIndex(const char* text, const char* const* words) {
   for (int i = 0; words[i]; ++i)
-    if (SameWord(text, words[i])) return i;
+    if (SameIgnoringCase(text, words[i])) return i;
   return -1;
 }
 
@@ -48,47 +39,37 @@ constexpr const char* kSwitchWords[] = {"off", "on",    "no",   "yes",  "0",
 }  // namespace
 
 const DisplayKeyInfo kDisplayKeys[kDisplayKeyCount] = {
-    {"Start", "ask", "ask, windowed or fullscreen"},
-    {"FullScreen", "switch", "switch or desktop"},
-    {"Picture", "fit", "fit or fill"},
-    {"WindowWidth", "640", "a whole number from 64 to 8192"},
-    {"WindowHeight", "480", "a whole number from 64 to 8192"},
-    {"VSync", "off", "on or off"},
+    {"Start", "ask, windowed or fullscreen", kStartWords},
+    {"FullScreen", "switch or desktop", kFullScreenWords},
+    {"Picture", "fit or fill", kPictureWords},
+    {"WindowWidth", "a whole number from 64 to 8192", nullptr},
+    {"WindowHeight", "a whole number from 64 to 8192", nullptr},
+    {"VSync", "on or off", kSwitchWords},
 };
 
 bool ApplyDisplayValue(DisplayKey key, const char* text, DisplaySettings* settings) {
-  switch (key) {
-    case kDisplayStart: {
-      const int index = WordIndex(text, kStartWords);
-      if (index < 0) return false;
-      settings->start = static_cast<StartChoice>(index);
-      return true;
-    }
-    case kDisplayFullScreen: {
-      const int index = WordIndex(text, kFullScreenWords);
-      if (index < 0) return false;
-      settings->fullScreen = static_cast<FullScreenKind>(index);
-      return true;
-    }
-    case kDisplayPicture: {
-      const int index = WordIndex(text, kPictureWords);
-      if (index < 0) return false;
-      settings->picture = static_cast<PictureFit>(index);
-      return true;
-    }
-    case kDisplayWindowWidth:
-      return ParseSide(text, &settings->windowWidth);
-    case kDisplayWindowHeight:
-      return ParseSide(text, &settings->windowHeight);
-    case kDisplayVSync: {
-      const int index = WordIndex(text, kSwitchWords);
-      if (index < 0) return false;
-      settings->vsync = index % 2 == 1;
-      return true;
-    }
-    default:
-      return false;
-  }
+  if (key == kDisplayWindowWidth) return ParseSide(text, &settings->windowWidth);
+  if (key == kDisplayWindowHeight) return ParseSide(text, &settings->windowHeight);
+  const int index =
+      key >= 0 && key < kDisplayKeyCount ? WordIndex(text, kDisplayKeys[key].words) : -1;
+  if (index < 0) return false;
+  if (key == kDisplayStart) settings->start = static_cast<StartChoice>(index);
+  if (key == kDisplayFullScreen) settings->fullScreen = static_cast<FullScreenKind>(index);
+  if (key == kDisplayPicture) settings->picture = static_cast<PictureFit>(index);
+  if (key == kDisplayVSync) settings->vsync = index % 2 == 1;
+  return true;
+}
+
+std::string DisplayValueText(DisplayKey key, const DisplaySettings& settings) {
+  if (key < 0 || key >= kDisplayKeyCount) return "";
+  const int value[kDisplayKeyCount] = {static_cast<int>(settings.start),
+                                       static_cast<int>(settings.fullScreen),
+                                       static_cast<int>(settings.picture),
+                                       settings.windowWidth,
+                                       settings.windowHeight,
+                                       settings.vsync ? 1 : 0};
+  const char* const* words = kDisplayKeys[key].words;
+  return words ? words[value[key]] : std::to_string(value[key]);
 }
 
 void ReadDisplaySettings(const char* path, DisplayReading* reading) {
@@ -114,7 +95,7 @@ DisplaySettings ReadDisplaySettings(const char* path) {
 
 int FindDisplayKey(const char* name) {
   for (int key = 0; key < kDisplayKeyCount; ++key)
-    if (SameWord(name, kDisplayKeys[key].key)) return key;
+    if (SameIgnoringCase(name, kDisplayKeys[key].key)) return key;
   return -1;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kelvara {
 
@@ -40,10 +41,11 @@ enum DisplayKey {
   kDisplayKeyCount
 };
 
+// The defaults are those of DisplaySettings; DisplayValueText writes them.
 struct DisplayKeyInfo {
   const char* key;
-  const char* fallback;  // the default, as it would be written in the file
-  const char* accepted;  // what the file may say, for messages
+  const char* accepted;      // what the file may say, for messages
+  const char* const* words;  // the words it takes (null-terminated), or null for a number
 };
 extern const DisplayKeyInfo kDisplayKeys[kDisplayKeyCount];
 
@@ -67,6 +69,10 @@ struct DisplayReading {
 // to `settings`. Returns false, leaving `settings` alone, when the value is
 // not one the key accepts.
 bool ApplyDisplayValue(DisplayKey key, const char* text, DisplaySettings* settings);
+
+// The value of `key` in `settings` as the file would say it: its first word,
+// or the number.
+std::string DisplayValueText(DisplayKey key, const DisplaySettings& settings);
 
 // Reads the [Display] section of the INI file at `path` through the
 // platform's profile reader. A missing file, section, key or an empty value

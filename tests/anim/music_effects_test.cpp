@@ -48,11 +48,12 @@ struct HostAudio {
 };
 
 TEST(MusicSettings, ReadsUsableValuesAndFallsBackOnBadOnes) {
-  const MusicSettingKey& step = kAnimationMusicKeys[kBeatStep];
-  const MusicSettingKey& speed = kAnimationMusicKeys[kLoudnessSpeed];
-  const MusicSettingKey& layer = kSetMusicKeys[kBeatLayer];
+  const SettingKey& step = kAnimationMusicKeys[kBeatStep];
+  const SettingKey& speed = kAnimationMusicKeys[kLoudnessSpeed];
+  const SettingKey& layer = kSetMusicKeys[kBeatLayer];
+  enum class MusicValueState { kAbsent, kRead, kBad };
   struct Case {
-    const MusicSettingKey* key;
+    const SettingKey* key;
     const char* text;
     MusicValueState state;
     float value;
@@ -68,9 +69,12 @@ TEST(MusicSettings, ReadsUsableValuesAndFallsBackOnBadOnes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key->key) + " = \"" + c.text + "\"");
-    float value = -7;
-    EXPECT_EQ(ParseMusicValue(c.text, *c.key, &value), c.state);
-    EXPECT_EQ(value, c.value);
+    const SettingReading reading = ParseSetting(c.text, *c.key, BadValue::kStrict);
+    EXPECT_EQ(!reading.fromFile ? MusicValueState::kAbsent
+              : reading.usable  ? MusicValueState::kRead
+                                : MusicValueState::kBad,
+              c.state);
+    EXPECT_EQ(static_cast<float>(reading.value), c.value);
   }
   // Through the INI reader, as the plug-in reads them.
   TempFolder folder;
@@ -81,8 +85,8 @@ TEST(MusicSettings, ReadsUsableValuesAndFallsBackOnBadOnes) {
   EXPECT_EQ(animation.music.loudnessSpeed, 50.0f);
   EXPECT_EQ(animation.music.beatStep, 0);
   EXPECT_EQ(animation.fps, 6.0f);
-  EXPECT_TRUE(IsMusicKey("beatstep", kAnimationMusicKeys, kAnimationMusicSettingCount));
-  EXPECT_FALSE(IsMusicKey("BeatLayer", kAnimationMusicKeys, kAnimationMusicSettingCount));
+  EXPECT_EQ(FindSettingKey(kAnimationMusicSettings, "music", "beatstep"), kBeatStep);
+  EXPECT_EQ(FindSettingKey(kAnimationMusicSettings, "Music", "BeatLayer"), -1);
 }
 
 // An animation with `frames` frames whose speed and direction never change.

@@ -96,15 +96,9 @@ TEST(ReadMe, QuotesTheTextsThatLoadingSets) {
 }
 
 // The settings tables the ReadMe documents, one key table per section.
-const kelvara::SettingTable* const kDocumentedTables[] = {&kelvara::kAnimationSettings};
-// The [Music] keys, in an animation's INI file and in settings.ini.
-struct MusicKeys {
-  const kelvara::MusicSettingKey* keys;
-  int count;
-};
-const MusicKeys kDocumentedMusicKeys[] = {
-    {kelvara::kAnimationMusicKeys, kelvara::kAnimationMusicSettingCount},
-    {kelvara::kSetMusicKeys, kelvara::kSetMusicSettingCount}};
+// The [Music] keys are in an animation's INI file and in settings.ini.
+const kelvara::SettingTable* const kDocumentedTables[] = {
+    &kelvara::kAnimationSettings, &kelvara::kAnimationMusicSettings, &kelvara::kSetMusicSettings};
 
 TEST(ReadMe, DocumentsEveryKeyOfTheSettingsTablesWithItsDefault) {
   std::string text = ReadFile(std::string(KELVARA_SOURCE_DIR) + "/data/ReadMe.txt");
@@ -120,16 +114,6 @@ TEST(ReadMe, DocumentsEveryKeyOfTheSettingsTablesWithItsDefault) {
       auto it = documented.find(name);
       ASSERT_NE(it, documented.end()) << "not documented";
       EXPECT_FLOAT_EQ(std::stof(it->second), key.fallback);
-    }
-  }
-  for (const MusicKeys& table : kDocumentedMusicKeys) {
-    keys += static_cast<size_t>(table.count);
-    for (int i = 0; i < table.count; ++i) {
-      std::string name = std::string(kelvara::kMusicSection) + "/" + table.keys[i].key;
-      SCOPED_TRACE(name);
-      auto it = documented.find(name);
-      ASSERT_NE(it, documented.end()) << "not documented";
-      EXPECT_FLOAT_EQ(std::stof(it->second), table.keys[i].fallback);
     }
   }
   EXPECT_EQ(documented.size(), keys);

@@ -62,11 +62,31 @@ TEST(DisplaySettings, EachKeyTakesItsValuesAndRefusedOnesChangeNothing) {
   for (int key = 0; key < kDisplayKeyCount; ++key) {
     DisplaySettings settings;
     settings.vsync = true;
-    ASSERT_TRUE(ApplyDisplayValue(DisplayKey(key), kDisplayKeys[key].fallback, &settings));
+    ASSERT_TRUE(ApplyDisplayValue(DisplayKey(key),
+                                  DisplayValueText(DisplayKey(key), classic).c_str(), &settings));
     if (key == kDisplayVSync) {
       EXPECT_EQ(Describe(settings), Describe(classic));
     }
   }
+}
+
+TEST(DisplaySettings, EachValueIsWrittenAsTheFileWouldSayIt) {
+  DisplaySettings changed;
+  changed.start = StartChoice::kFullScreen;
+  changed.fullScreen = FullScreenKind::kDesktop;
+  changed.picture = PictureFit::kFill;
+  changed.windowWidth = 1024;
+  changed.windowHeight = 8192;
+  changed.vsync = true;
+  std::string texts;
+  DisplaySettings readBack;
+  for (int key = 0; key < kDisplayKeyCount; ++key) {
+    const std::string text = DisplayValueText(DisplayKey(key), changed);
+    texts += text + " ";
+    EXPECT_TRUE(ApplyDisplayValue(DisplayKey(key), text.c_str(), &readBack)) << text;
+  }
+  EXPECT_EQ(texts, "fullscreen desktop fill 1024 8192 on ");
+  EXPECT_EQ(Describe(readBack), Describe(changed));
 }
 
 TEST(DisplaySettings, FileIsReadKeyByKeyAndTheCheckerNamesWhatFellBack) {
@@ -146,8 +166,9 @@ TEST(DisplaySettings, ReadMeDocumentsEveryKeyWithItsDefault) {
     if (line.find("[Display] key") != std::string::npos) inTable = true;
   }
   std::string expected;
-  for (const DisplayKeyInfo& info : kDisplayKeys)
-    expected += std::string(info.key) + "=" + info.fallback + " ";
+  for (int key = 0; key < kDisplayKeyCount; ++key)
+    expected += std::string(kDisplayKeys[key].key) + "=" +
+                DisplayValueText(DisplayKey(key), DisplaySettings{}) + " ";
   EXPECT_EQ(rows, expected);
 }
 

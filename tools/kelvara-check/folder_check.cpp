@@ -11,34 +11,19 @@
 
 #include "anim/animation.h"
 #include "anim/animation_set.h"
+#include "common/ini_lines.h"
 #include "common/last_error.h"
 #include "common/platform.h"
 #include "common/power_of_two.h"
+#include "common/text.h"
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
-#include "window/display_settings_report.h"
-#include "music_check.h"
+#include "display_check.h"
 
 namespace kelvara::check {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return Lower(a) == Lower(b);
-}
-
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
 
 bool ReadWholeFile(const std::string& path, std::string* text) {
   std::ifstream in(fs::path(path), std::ios::binary);
@@ -47,27 +32,14 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
   return true;
 }
 
-// "anim<digits>" (kAnimationKeyFormat) without leading zeros gives its number; anything else 0.
-int AnimationKeyNumber(const std::string& key) {
-  const std::string lower = Lower(key);
-  if (lower.size() < 5 || lower.compare(0, 4, "anim") != 0 || lower[4] == '0') return 0;
-  int number = 0;
-  for (size_t i = 4; i < lower.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(lower[i])) || number > 100000) return 0;
-    number = number * 10 + (lower[i] - '0');
-  }
-  return number;
-}
 
 // Frame files are the name, a number and ".bmp"; gives the number's text, or
 // empty for any other file.
 std::string FrameNumberText(const std::string& file, const std::string& name) {
-  const std::string lower = Lower(file);
-  const std::string stem = Lower(name);
-  if (lower.size() <= stem.size() + 4 || lower.compare(0, stem.size(), stem) != 0 ||
-      lower.compare(lower.size() - 4, 4, ".bmp") != 0)
+  if (file.size() <= name.size() + 4 || !SameIgnoringCase(file.substr(0, name.size()), name) ||
+      !SameIgnoringCase(file.substr(file.size() - 4), ".bmp"))
     return "";
-  const std::string digits = lower.substr(stem.size(), lower.size() - stem.size() - 4);
+  const std::string digits = file.substr(name.size(), file.size() - name.size() - 4);
   for (char c : digits)
     if (!std::isdigit(static_cast<unsigned char>(c))) return "";
   return digits;
@@ -151,7 +123,7 @@ class RecordingLoader : public AnimationLoader, public FrameSource {
         entry.seriesEnd = file + " is missing";
         return 0;
       }
-      const std::string message = Trim(boxes_.boxes().back().text);
+      const std::string message = TrimSpace(boxes_.boxes().back().text);
       MappedFile mapped;
       const bool readable = MapFileReadOnly(path, &mapped);
       UnmapFile(&mapped);
@@ -213,19 +185,16 @@ class RecordingLoader : public AnimationLoader, public FrameSource {
     FormatSettingsPath(name.c_str(), path);
     entry->iniPath = FolderPath(check_->folder, path);
     entry->settings = CheckSettingTable(path, kAnimationSettings, name, &check_->warnings);
-    entry->musicReport = ReportMusicKeys(path, kAnimationMusicKeys, kAnimationMusicSettingCount,
-                                         name, &check_->warnings);
+    entry->musicReport =
+        FormatSettings(CheckSettingTable(path, kAnimationMusicSettings, name, &check_->warnings));
 
     std::string text;
     entry->iniPresent = ReadWholeFile(FolderPath(".", path), &text);
     for (const auto& found : ScanIniKeys(text)) {
-      bool known = false;
-      for (const auto& key : kAnimationSettingKeys)
-        known = known || (SameText(found.section, key.section) && SameText(found.key, key.key));
-      known = known ||
-              (SameText(found.section, kMusicSection) &&
-               IsMusicKey(found.key.c_str(), kAnimationMusicKeys, kAnimationMusicSettingCount));
-      if (!known)
+      const char* section = found.section.c_str();
+      const char* key = found.key.c_str();
+      if (FindSettingKey(kAnimationSettings, section, key) < 0 &&
+          FindSettingKey(kAnimationMusicSettings, section, key) < 0)
         check_->warnings.push_back(name + ": " + name + ".ini has the unknown key [" +
                                    found.section + "] " + found.key);
     }
@@ -239,8 +208,8 @@ class RecordingLoader : public AnimationLoader, public FrameSource {
 // Keys of the list section that the plug-in never reads.
 void CheckListKeys(const std::string& settingsText, int listEnd, FolderCheck* check) {
   for (const auto& found : ScanIniKeys(settingsText)) {
-    if (!SameText(found.section, kAnimationListSection)) continue;
-    const int number = AnimationKeyNumber(found.key);
+    if (!SameIgnoringCase(found.section, kAnimationListSection)) continue;
+    const int number = NumberedKey(found.key, kAnimationKeyPrefix);
     if (number > listEnd)
       check->warnings.push_back("settings.ini: " + found.key +
                                 " is never read; the list ends at anim" + std::to_string(listEnd));
@@ -265,10 +234,19 @@ std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTa
   for (size_t i = 0; i < table.count; ++i) {
     const SettingKey& key = table.keys[i];
     const SettingReading reading = ReadSetting(iniPath, table, i);
-    values.push_back({&key, reading.value, reading.fromFile, reading.text});
+    const bool fellBack = table.badValue != BadValue::kAsRead && !reading.usable;
+    values.push_back({&key, reading.value, reading.fromFile, reading.text, fellBack});
     if (!reading.fromFile) continue;
     const std::string where =
         owner + ": [" + key.section + "] " + key.key + " = \"" + reading.text + "\"";
+    if (table.badValue == BadValue::kStrict) {
+      if (fellBack)
+        warnings->push_back(where + " is not " +
+                            (key.kind == ValueKind::kWholeNumber ? "a whole number" : "a number") +
+                            " from " + Number(key.min) + " to " + Number(key.max) +
+                            "; the plug-in uses the default " + Number(key.fallback));
+      continue;
+    }
     const std::string gives = table.badValue == BadValue::kDefault
                                   ? "the default " + Number(key.fallback) + " applies"
                                   : "the plug-in uses " + Number(reading.value);
@@ -285,19 +263,13 @@ std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTa
 std::vector<IniKey> ScanIniKeys(const std::string& text) {
   std::vector<IniKey> keys;
   std::string section;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    line = Trim(line);
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      section = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    keys.push_back({section, Trim(line.substr(0, equals))});
+  IniLineScanner lines(text.data(), text.size());
+  for (IniLine line; lines.Next(&line);) {
+    const std::string name(line.nameBegin, line.nameLength());
+    if (line.kind == IniLineKind::kSection || line.kind == IniLineKind::kUnclosedSection)
+      section = name;
+    else if (line.kind == IniLineKind::kKey && line.equals)
+      keys.push_back({section, name});
   }
   return keys;
 }
@@ -334,7 +306,7 @@ FolderCheck CheckDataFolder(const std::string& folder) {
 
   std::vector<std::string> displayKeys;
   for (const auto& found : ScanIniKeys(settingsText))
-    if (SameText(found.section, kDisplaySection)) displayKeys.push_back(found.key);
+    if (SameIgnoringCase(found.section, kDisplaySection)) displayKeys.push_back(found.key);
   DisplayReading display;
   ReadDisplaySettings(kSettingsPath, &display);
   DisplayReport displayReport = ReportDisplaySettings(display, displayKeys);
@@ -342,11 +314,11 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   check.warnings.insert(check.warnings.end(), displayReport.warnings.begin(),
                         displayReport.warnings.end());
 
-  check.musicReport = ReportMusicKeys(kSettingsPath, kSetMusicKeys, kSetMusicSettingCount,
-                                      "settings.ini", &check.warnings);
+  check.musicReport = FormatSettings(
+      CheckSettingTable(kSettingsPath, kSetMusicSettings, "settings.ini", &check.warnings));
   for (const auto& found : ScanIniKeys(settingsText)) {
-    if (SameText(found.section, kMusicSection) &&
-        !IsMusicKey(found.key.c_str(), kSetMusicKeys, kSetMusicSettingCount))
+    if (SameIgnoringCase(found.section, kMusicSection) &&
+        FindSettingKey(kSetMusicSettings, kMusicSection, found.key.c_str()) < 0)
       check.warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
                                found.key);
   }
@@ -358,7 +330,10 @@ std::string FormatSettings(const std::vector<SettingValue>& settings) {
   for (const auto& setting : settings) {
     text += "    [" + std::string(setting.key->section) + "] " + setting.key->key + " = " +
             Number(setting.value) + " " + setting.key->unit;
-    text += setting.fromFile ? " (file: \"" + setting.text + "\")\n" : " (default)\n";
+    if (setting.fellBack)
+      text += " (default; the file's \"" + setting.text + "\" is not usable)\n";
+    else
+      text += setting.fromFile ? " (file: \"" + setting.text + "\")\n" : " (default)\n";
   }
   return text;
 }
@@ -403,7 +378,7 @@ std::string FormatFolderCheck(const FolderCheck& check) {
   if (!check.boxes.empty()) {
     out << "Message boxes the plug-in would show while loading:\n";
     for (const auto& box : check.boxes)
-      out << "  " << box.caption << ": " << Trim(box.text) << "\n";
+      out << "  " << box.caption << ": " << TrimSpace(box.text) << "\n";
   }
   if (check.startsUp()) {
     out << "The plug-in would start with " << check.animations.size() << " animation(s).\n";

@@ -29,6 +29,7 @@ struct SettingValue {
   double value;      // what the plug-in uses
   bool fromFile;     // else the default
   std::string text;  // as the file has it
+  bool fellBack;     // the file's text is not usable, so the default applies
 };
 
 struct AnimationCheck {
@@ -63,7 +64,8 @@ std::string FormatFolderCheck(const FolderCheck& check);
 
 // Reads every key of `table` from the INI file at `iniPath` (a path as the
 // plug-in forms it), in table order, and warns, naming `owner`, about text
-// that is no number and values out of range.
+// that is no number and values out of range (for a strict table, about every
+// value the plug-in does not use).
 std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTable& table,
                                             const std::string& owner,
                                             std::vector<std::string>* warnings);

@@ -9,25 +9,6 @@
 namespace kelvara::make {
 namespace {
 
-// What each key does, in the plug-in's reading order, for the comments.
-constexpr const char* kExplanations[kAnimationSettingCount] = {
-    "Slow speed, frames per second.",
-    "Usual speed, frames per second; the speed at start.",
-    "Fast speed, frames per second.",
-    "Shortest time, seconds, between speed changes.",
-    "Longest time, seconds, between speed changes.",
-    "Chance, percent, of playing forward after a direction change.",
-    "Chance, percent, of playing backward after a direction change.",
-    "Read but not used: Random takes what Forward and Backward leave.",
-    "Shortest time, seconds, between direction changes.",
-    "Longest time, seconds, between direction changes.",
-    "Weight of wrapping round at either end of the series.",
-    "Weight of turning back at either end (ping-pong).",
-    "Shortest pause, seconds.",
-    "Longest pause, seconds.",
-    "Chance, percent, of pausing at each speed change.",
-};
-
 std::string FormatNumber(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f", value);
@@ -73,13 +54,13 @@ std::string AnimationIniText(const std::string& name, const Speeds& speeds,
   const double speed[3] = {speeds.low, speeds.normal, speeds.high};
   const char* section = "";
   for (int i = 0; i < kAnimationSettingCount; ++i) {
-    const AnimationSettingKey& key = kAnimationSettingKeys[i];
+    const SettingKey& key = kAnimationSettingKeys[i];
     if (std::strcmp(section, key.section) != 0) {
       section = key.section;
       line("");
       line(std::string("[") + section + "]");
     }
-    line(std::string("; ") + kExplanations[i] + " Default: " + FormatNumber(key.fallback) + ".");
+    line(std::string("; ") + key.explanation + " Default: " + FormatNumber(key.fallback) + ".");
     line(std::string(key.key) + "=" +
          (i <= kFpsHigh ? FormatSpeed(speed[i]) : FormatNumber(key.fallback)));
   }

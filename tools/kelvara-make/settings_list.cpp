@@ -1,51 +1,19 @@
 #include "settings_list.h"
 
-#include <cctype>
 #include <map>
 #include <vector>
 
 #include "anim/animation_set.h"
 #include "common/format_text.h"
+#include "common/ini_lines.h"
+#include "common/text.h"
 
 namespace kelvara::make {
 namespace {
 
-struct Line {
-  size_t begin;  // first character
-  size_t end;    // end of its content, before the line ending
-  size_t next;   // first character of the next line
-};
-
-std::vector<Line> SplitLines(const std::string& text) {
-  std::vector<Line> lines;
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t end = text.find('\n', begin);
-    const size_t next = end == std::string::npos ? text.size() : end + 1;
-    if (end == std::string::npos) end = text.size();
-    if (end > begin && text[end - 1] == '\r') --end;
-    lines.push_back({begin, end, next});
-    begin = next;
-  }
-  return lines;
-}
-
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// A value as the profile reader gives it: trimmed, one pair of enclosing
+// A (trimmed) value as the profile reader gives it: one pair of enclosing
 // quotes removed.
-std::string ValueText(const std::string& raw) {
-  std::string value = Trim(raw);
+std::string ValueText(std::string value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front())
     value = value.substr(1, value.size() - 2);
@@ -57,14 +25,8 @@ std::string SlotKey(int slot) {
   return FormatText(kAnimationKeyFormat, slot);
 }
 
-// What the list's keys start with: the key format before its number.
-std::string SlotKeyPrefix() {
-  const std::string format = kAnimationKeyFormat;
-  return Lower(format.substr(0, format.find('%')));
-}
-
 struct KeyLine {
-  size_t line;
+  IniLine line;
   std::string value;
 };
 
@@ -80,48 +42,38 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
   SettingsEdit edit;
   edit.text = text;
   const std::string lineEnd = LineEndOf(text);
-  const std::vector<Line> lines = SplitLines(text);
 
-  // The first list section ([Animations]): its last line that
-  // holds anything but a comment, and its anim<n> keys (the first of each).
+  // The first list section ([Animations]), as the plug-in finds it: where
+  // its last line that holds anything but a comment ends, and its anim<n>
+  // keys (the first of each; a key without "=" is there but empty).
   bool inSection = false, found = false;
-  size_t lastContent = 0;
+  size_t insertAt = 0;
   std::map<int, KeyLine> keys;
-  const std::string prefix = SlotKeyPrefix();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string content = Trim(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
-    if (!content.empty() && content[0] == '[') {
+  IniLineScanner lines(text.data(), text.size());
+  for (IniLine line; lines.Next(&line);) {
+    const std::string lineName(line.nameBegin, line.nameLength());
+    if (line.kind == IniLineKind::kSection || line.kind == IniLineKind::kUnclosedSection) {
       if (found) break;
-      const size_t close = content.find(']');
-      const std::string section = Lower(
-          Trim(content.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
-      inSection = section == Lower(kAnimationListSection);
+      inSection =
+          line.kind == IniLineKind::kSection && SameIgnoringCase(lineName, kAnimationListSection);
       if (inSection) {
         found = true;
-        lastContent = i;
+        insertAt = line.next - text.data();
       }
       continue;
     }
-    if (!inSection || content.empty() || content[0] == ';') continue;
-    lastContent = i;
-    const size_t equals = content.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string key = Lower(Trim(content.substr(0, equals)));
-    if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0) continue;
-    int number = 0;
-    bool digits = key[prefix.size()] != '0';
-    for (size_t k = prefix.size(); k < key.size() && digits; ++k) {
-      digits = std::isdigit(static_cast<unsigned char>(key[k])) && number < 100000;
-      number = number * 10 + (key[k] - '0');
-    }
-    if (digits && !keys.count(number)) keys[number] = {i, ValueText(content.substr(equals + 1))};
+    if (!inSection || line.kind != IniLineKind::kKey) continue;
+    insertAt = line.next - text.data();
+    const int number = NumberedKey(lineName, kAnimationKeyPrefix);
+    if (number > 0 && !keys.count(number))
+      keys[number] = {line, ValueText(std::string(line.valueBegin, line.valueEnd))};
   }
 
   int firstFree = 1;
   while (keys.count(firstFree) && !keys[firstFree].value.empty()) ++firstFree;
   if (slot == 0) {
     for (int n = 1; n < firstFree; ++n) {
-      if (Lower(keys[n].value) == Lower(name)) {
+      if (SameIgnoringCase(keys[n].value, name)) {
         edit.slot = n;
         edit.note = "settings.ini already lists " + name + " as " + SlotKey(n);
         return edit;
@@ -138,18 +90,18 @@ SettingsEdit ListAnimation(const std::string& text, const std::string& name, int
       return edit;
     }
     // Rewrite the value, keeping the key as written and the line ending.
-    const Line& line = lines[existing->second.line];
-    const size_t equals = text.find('=', line.begin);
-    edit.text = text.substr(0, equals + 1) + name + text.substr(line.end);
+    const IniLine& line = existing->second.line;
+    const size_t valueAt = (line.equals ? line.equals + 1 : line.nameEnd) - text.data();
+    edit.text = text.substr(0, valueAt) + (line.equals ? "" : "=") + name +
+                text.substr(line.end - text.data());
     edit.note = existing->second.value.empty() ? "settings.ini: " + keyName + "=" + name
                                                : "settings.ini: " + keyName + "=" + name +
                                                      " (was " + existing->second.value + ")";
   } else if (found) {
-    const size_t at = lines[lastContent].next;
     // The line before may be the file's last, without a line ending.
-    const bool needsBreak = at == text.size() && !text.empty() && text.back() != '\n';
-    edit.text = text.substr(0, at) + (needsBreak ? lineEnd : "") + keyName + "=" + name + lineEnd +
-                text.substr(at);
+    const bool needsBreak = insertAt == text.size() && !text.empty() && text.back() != '\n';
+    edit.text = text.substr(0, insertAt) + (needsBreak ? lineEnd : "") + keyName + "=" + name +
+                lineEnd + text.substr(insertAt);
     edit.note = "settings.ini: " + keyName + "=" + name;
   } else {
     const bool needsBreak = !text.empty() && text.back() != '\n';

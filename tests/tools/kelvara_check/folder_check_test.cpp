@@ -156,6 +156,12 @@ TEST(FolderCheck, ScansIniKeysBySection) {
     found.emplace_back(k.section, k.key);
   EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
                        {"", "loose"}, {"FPS", "Low"}, {"x", "k"}}));
+  // As the plug-in reads them: after a byte-order mark, up to the last "]".
+  found.clear();
+  for (const auto& k : ScanIniKeys("\xEF\xBB\xBF[FPS]\r\nLow=1\r\n[a]b]\r\nk=\r\n"))
+    found.emplace_back(k.section, k.key);
+  EXPECT_EQ(found,
+            (std::vector<std::pair<std::string, std::string>>{{"FPS", "Low"}, {"a]b", "k"}}));
 }
 
 TEST(PpmExport, WritesTopRowFirstAndReportsTheLoadersMessages) {

@@ -136,6 +136,21 @@ TEST(MakeSettings, KeepsLineEndingsCommentsAndOtherSections) {
   EXPECT_EQ(edit.text, "[Animations]\r\nanim1=b\r\n");
 }
 
+TEST(MakeSettings, FindsTheListWhereThePlugInFindsIt) {
+  // A byte-order mark before the section: it is still the plug-in's list.
+  SettingsEdit edit = ListAnimation("\xEF\xBB\xBF[Animations]\r\nanim1=a\r\n", "b", 0);
+  EXPECT_EQ(edit.text, "\xEF\xBB\xBF[Animations]\r\nanim1=a\r\nanim2=b\r\n");
+  // A key without "=" ends the plug-in's list there (it reads as empty), so
+  // that line is the free slot and gets the value.
+  edit = ListAnimation("[Animations]\nanim1=a\n Anim2 \nanim3=c\n", "b", 0);
+  EXPECT_EQ(edit.slot, 2);
+  EXPECT_EQ(edit.text, "[Animations]\nanim1=a\n Anim2=b\nanim3=c\n");
+  // "[" without "]" names no section: the list is added as a section of its own.
+  edit = ListAnimation("[Animations\nanim1=a\n", "b", 0);
+  EXPECT_EQ(edit.slot, 1);
+  EXPECT_EQ(edit.text, "[Animations\nanim1=a\n[Animations]\nanim1=b\n");
+}
+
 TEST(MakeSettings, ListedNamesAndGivenSlots) {
   // Already listed (in any case) before the end of the list: nothing changes.
   SettingsEdit edit = ListAnimation("[Animations]\nanim1=Fire\nanim2=b\n", "fire", 0);

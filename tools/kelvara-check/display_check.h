@@ -8,7 +8,7 @@
 
 #include "window/display_settings.h"
 
-namespace kelvara {
+namespace kelvara::check {
 
 struct DisplayReport {
   std::vector<std::string> lines;
@@ -20,4 +20,4 @@ struct DisplayReport {
 DisplayReport ReportDisplaySettings(const DisplayReading& reading,
                                     const std::vector<std::string>& keysInSection);
 
-}  // namespace kelvara
+}  // namespace kelvara::check
