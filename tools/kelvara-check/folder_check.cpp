@@ -32,7 +32,6 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
   return true;
 }
 
-
 // Frame files are the name, a number and ".bmp"; gives the number's text, or
 // empty for any other file.
 std::string FrameNumberText(const std::string& file, const std::string& name) {
