@@ -102,16 +102,38 @@ prefix_runs() {
   return 1
 }
 
+# The processor time (clock ticks) used so far by the prefix DIR's processes.
+prefix_cpu() {
+  local environ total=0 ticks
+  for environ in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
+    ticks=$(awk '{print $14 + $15}' 2>/dev/null <"${environ%/environ}/stat") || continue
+    total=$((total + ${ticks:-0}))
+  done
+  echo "$total"
+}
+
 #   wait_for_prefix_program DIR WORD LABEL: waits, within the step limit,
-# until no process of the prefix runs that program any more.
+# until no process of the prefix runs that program any more. Emulated, Wine's
+# set-up can stall for good (two copies of a service, each waiting for the
+# other): when no process of the prefix has used the processor for
+# KELVARA_WINE_STALL_LIMIT seconds, the step stops with that reason.
 wait_for_prefix_program() {
-  local start=$SECONDS status=0
+  local start=$SECONDS status=0 cpu last_cpu="" moved=$SECONDS
+  local stall_limit=${KELVARA_WINE_STALL_LIMIT:-600}
   prefix_runs "$1" "$2" || return 0
   if [ "$emulated" = 1 ]; then echo "with-wine.sh: $3..."; fi
   while prefix_runs "$1" "$2"; do
     if [ $((SECONDS - start)) -ge "$step_limit" ]; then
       status=124
       break
+    fi
+    cpu=$(prefix_cpu "$1")
+    if [ "$cpu" != "$last_cpu" ]; then
+      last_cpu=$cpu moved=$SECONDS
+    elif [ $((SECONDS - moved)) -ge "$stall_limit" ]; then
+      echo "with-wine.sh: $3 stopped moving: no process of the prefix used the processor" \
+        "for $stall_limit s; stopping (KELVARA_WINE_STALL_LIMIT sets the limit)" >&2
+      exit 1
     fi
     sleep 5
   done
@@ -126,10 +148,11 @@ wait_for_prefix_program() {
 wanted=managed
 [ -n "$xvfb_pid" ] && wanted=unmanaged
 
-# A new prefix has the window mode in its registry before Wine first starts
-# there (as Wine itself writes the file): a `wine reg` afterwards is one
-# more program start, minutes long when emulated. Managed is Wine's default.
-seed_window_mode() {
+# A new prefix has its settings in its registry before Wine first starts
+# there (as Wine itself writes the files): the window mode, since a `wine
+# reg` afterwards is one more program start, minutes long when emulated
+# (managed is Wine's default); and, emulated, the services' start time.
+seed_registry() {
   if [ "$wanted" = unmanaged ]; then
     cat >"$1/user.reg" <<'EOF'
 WINE REGISTRY Version 2
@@ -142,6 +165,20 @@ WINE REGISTRY Version 2
 EOF
   fi
   echo "$wanted" >"$1/.window-mode"
+  # Wine's service manager gives a service ten seconds to answer, then
+  # starts another copy; emulated, a start takes longer than that, and two
+  # copies can leave the set-up waiting for ever. Give them ten minutes.
+  if [ "$emulated" = 1 ]; then
+    cat >"$1/system.reg" <<'EOF'
+WINE REGISTRY Version 2
+;; All keys relative to REGISTRY\\Machine
+
+#arch=win32
+
+[System\\CurrentControlSet\\Control] 1796760476
+"ServicesPipeTimeout"="600000"
+EOF
+  fi
 }
 
 # A prefix counts as made once the marker is written: one cut off half-way
@@ -152,7 +189,7 @@ make_prefix() {
   rm -rf "$dir"
   mkdir -p "$dir"
   echo "with-wine.sh: making the Wine prefix $dir (once per build folder)"
-  [ "$dir" = "$prefix" ] && seed_window_mode "$dir"
+  [ "$dir" = "$prefix" ] && seed_registry "$dir"
   export WINEPREFIX="$dir"
   wine_step "wineboot -i" wineboot -i || true
   # Wine's loader waits five minutes at most for the prefix to be set up and

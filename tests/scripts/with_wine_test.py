@@ -117,3 +117,13 @@ def test_a_new_prefix_on_xvfb_has_its_window_mode_before_wine_starts(tmp_path, w
     calls = (tmp_path / "calls").read_text()
     assert '[Software\\\\Wine\\\\X11 Driver]' in calls and '"Managed"="N"' in calls
     assert "wine reg" not in calls
+
+
+def test_a_set_up_that_stops_moving_is_stopped_with_the_reason(tmp_path, wine):
+    # Two copies of a service waiting for each other: nothing uses the processor.
+    stand_in(wine, "wineboot", "sh -c 'sleep 1000' wineboot-init >/dev/null 2>&1 &")
+    result, took, build = run(tmp_path, wine, ["true"], KELVARA_WINE_STALL_LIMIT=6)
+    assert result.returncode != 0
+    assert "the prefix's set-up stopped moving" in result.stderr
+    assert took < 60
+    assert not (build / "wine" / ".made").exists()
