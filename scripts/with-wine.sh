@@ -114,8 +114,8 @@ prefix_cpu() {
 
 #   wait_for_prefix_program DIR WORD LABEL: waits, within the step limit,
 # until no process of the prefix runs that program any more. Emulated, Wine's
-# set-up can stall for good (two copies of a service, each waiting for the
-# other): when no process of the prefix has used the processor for
+# set-up can stall for good (seen: two copies of a service, each waiting for
+# the other): when no process of the prefix has used the processor for
 # KELVARA_WINE_STALL_LIMIT seconds, the step stops with that reason.
 wait_for_prefix_program() {
   local start=$SECONDS status=0 cpu last_cpu="" moved=$SECONDS
@@ -148,10 +148,9 @@ wait_for_prefix_program() {
 wanted=managed
 [ -n "$xvfb_pid" ] && wanted=unmanaged
 
-# A new prefix has its settings in its registry before Wine first starts
-# there (as Wine itself writes the files): the window mode, since a `wine
-# reg` afterwards is one more program start, minutes long when emulated
-# (managed is Wine's default); and, emulated, the services' start time.
+# A new prefix has the window mode in its registry before Wine first starts
+# there (as Wine itself writes the file): a `wine reg` afterwards is one
+# more program start, minutes long when emulated. Managed is Wine's default.
 seed_registry() {
   if [ "$wanted" = unmanaged ]; then
     cat >"$1/user.reg" <<'EOF'
@@ -165,20 +164,6 @@ WINE REGISTRY Version 2
 EOF
   fi
   echo "$wanted" >"$1/.window-mode"
-  # Wine's service manager gives a service ten seconds to answer, then
-  # starts another copy; emulated, a start takes longer than that, and two
-  # copies can leave the set-up waiting for ever. Give them ten minutes.
-  if [ "$emulated" = 1 ]; then
-    cat >"$1/system.reg" <<'EOF'
-WINE REGISTRY Version 2
-;; All keys relative to REGISTRY\\Machine
-
-#arch=win32
-
-[System\\CurrentControlSet\\Control] 1796760476
-"ServicesPipeTimeout"="600000"
-EOF
-  fi
 }
 
 # A prefix counts as made once the marker is written: one cut off half-way
