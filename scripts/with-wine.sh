@@ -90,23 +90,31 @@ wine_step() {
   return "$status"
 }
 
+# The /proc folders of the processes of the prefix DIR. One grep over every
+# process's environment: a process per process would take seconds on a busy
+# machine.
+prefix_processes() {
+  local environ
+  for environ in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
+    echo "${environ%/environ}"
+  done
+}
+
 # True while a process of the prefix DIR runs a program whose command line
 # holds WORD (emulated, the command line starts with the emulator's name).
 prefix_runs() {
-  local environ
-  # One grep over every process's environment: a process per process would
-  # take seconds on a busy machine.
-  for environ in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
-    tr '\0' ' ' 2>/dev/null <"${environ%/environ}/cmdline" | grep -qiF "$2" && return 0
+  local proc
+  for proc in $(prefix_processes "$1"); do
+    tr '\0' ' ' 2>/dev/null <"$proc/cmdline" | grep -qiF "$2" && return 0
   done
   return 1
 }
 
 # The processor time (clock ticks) used so far by the prefix DIR's processes.
 prefix_cpu() {
-  local environ total=0 ticks
-  for environ in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
-    ticks=$(awk '{print $14 + $15}' 2>/dev/null <"${environ%/environ}/stat") || continue
+  local proc total=0 ticks
+  for proc in $(prefix_processes "$1"); do
+    ticks=$(awk '{print $14 + $15}' 2>/dev/null <"$proc/stat") || continue
     total=$((total + ${ticks:-0}))
   done
   echo "$total"
