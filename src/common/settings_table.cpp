@@ -1,5 +1,6 @@
 #include "common/settings_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -67,9 +68,11 @@ SettingReading ParseSetting(const char* text, const SettingKey& key, BadValue ba
   return reading;
 }
 
-SettingReading ReadSetting(const char* iniPath, const SettingKey& key, BadValue badValue) {
+SettingReading ReadSetting(const char* iniPath, const SettingKey& key, BadValue badValue,
+                           unsigned capacity) {
   char text[kSettingValueCapacity];
-  ReadProfileString(key.section, key.key, "", text, kSettingValueCapacity, iniPath);
+  ReadProfileString(key.section, key.key, "", text, std::min(capacity, kSettingValueCapacity),
+                    iniPath);
   return ParseSetting(text, key, badValue);
 }
 

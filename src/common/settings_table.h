@@ -48,15 +48,17 @@ enum class BadValue {
   kExact,
 };
 
+// Values are read into buffers of this size at most.
+constexpr unsigned kSettingValueCapacity = 128;
+
 struct SettingTable {
   const char* file;  // how the checker names the file, e.g. "NAME.ini"
   const SettingKey* keys;
   size_t count;
   BadValue badValue;
+  // The reader's buffer for each value: longer values are cut to one less.
+  unsigned valueCapacity = kSettingValueCapacity;
 };
-
-// Values are read into buffers of this size.
-constexpr unsigned kSettingValueCapacity = 128;
 
 // One key as read from an INI file.
 struct SettingReading {
@@ -75,9 +77,10 @@ struct SettingReading {
 SettingReading ParseSetting(const char* text, const SettingKey& key, BadValue badValue);
 
 // Reads `key` from the INI file at `iniPath` with the private-profile reader.
-SettingReading ReadSetting(const char* iniPath, const SettingKey& key, BadValue badValue);
+SettingReading ReadSetting(const char* iniPath, const SettingKey& key, BadValue badValue,
+                           unsigned capacity = kSettingValueCapacity);
 inline SettingReading ReadSetting(const char* iniPath, const SettingTable& table, size_t index) {
-  return ReadSetting(iniPath, table.keys[index], table.badValue);
+  return ReadSetting(iniPath, table.keys[index], table.badValue, table.valueCapacity);
 }
 
 // A value of `key` as a file would give it: its word, or the number.

@@ -6,7 +6,6 @@
 // leaves its key at the default; the checker names it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "common/settings_table.h"
@@ -59,9 +58,10 @@ inline constexpr SettingKey kDisplayKeys[] = {
 static_assert(sizeof(kDisplayKeys) / sizeof(kDisplayKeys[0]) == kDisplayKeyCount);
 
 // A value that is not one of the key's words, or no plain whole number in
-// range, leaves the key at its default.
+// range, leaves the key at its default. Values are read into 64 characters,
+// far more than any of them needs.
 inline constexpr SettingTable kDisplaySettings = {"settings.ini", kDisplayKeys, kDisplayKeyCount,
-                                                  BadValue::kExact};
+                                                  BadValue::kExact, 64};
 
 constexpr int DisplayDefault(DisplayKey key) {
   return static_cast<int>(kDisplayKeys[key].fallback);

@@ -56,6 +56,8 @@ TEST(DisplaySettings, EachKeyTakesItsValuesAndRefusedOnesChangeNothing) {
       {kDisplayVSync, "Yes", "000 640x480 1"},
       {kDisplayVSync, "1", "000 640x480 1"},
       {kDisplayVSync, "maybe", nullptr},
+      {kDisplayVSync, "TRUE", "000 640x480 1"},
+      {kDisplayVSync, "False", "000 640x480 0"},
       {kDisplayStart, "ASK", "000 640x480 0"},
       {kDisplayStart, "", nullptr},
   };
