@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 #include <fstream>
@@ -44,6 +46,46 @@ std::string WithoutCarriageReturns(std::string text) {
   text.resize(kept);
   return text;
 }
+
+// Where every program start is emulated (minutes instead of seconds), the
+// test run stretches its limits by KELVARA_TIME_SCALE.
+int TimeScale() {
+  const char* scale = getenv("KELVARA_TIME_SCALE");
+  return scale != nullptr && atoi(scale) > 1 ? atoi(scale) : 1;
+}
+
+// Wine's desktop process ends soon after the last program on its desktop
+// does, and a program's first window then waits ten seconds at most for a new
+// one. Emulated, starting it takes longer than that, and the window of
+// whichever host started next was refused ("cannot create the host window").
+// So the test program keeps a hidden window of its own for the whole run,
+// made as soon as the desktop takes it; the hosts it starts find the desktop
+// there.
+class DesktopHold : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "KelvaraTestsDesktopHold";
+    RegisterClassA(&windowClass);
+    const DWORD start = GetTickCount(), limit = 120000u * static_cast<DWORD>(TimeScale());
+    for (;;) {
+      window_ = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                nullptr, windowClass.hInstance, nullptr);
+      if (window_ != nullptr || GetTickCount() - start >= limit) break;
+      Sleep(2000);
+    }
+  }
+  void TearDown() override {
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+const ::testing::Environment* const kDesktopHold =
+    ::testing::AddGlobalTestEnvironment(new DesktopHold);
 
 }  // namespace
 
@@ -105,11 +147,7 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& work, i
     run.err = "CreateProcess failed for " + command;
     return run;
   }
-  // Where every program start is emulated (minutes instead of seconds), the
-  // test run stretches the limits by KELVARA_TIME_SCALE.
-  if (const char* scale = getenv("KELVARA_TIME_SCALE"); scale != nullptr && atoi(scale) > 1) {
-    limitSeconds *= atoi(scale);
-  }
+  limitSeconds *= TimeScale();
   if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(limitSeconds) * 1000) ==
       WAIT_TIMEOUT) {
     run.timedOut = true;
