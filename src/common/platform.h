@@ -66,6 +66,10 @@ void ReleaseThreadWords();
 // fclose at once). Silent: a missing file is an ordinary answer.
 bool FileOpensForReading(const char* path);
 
+// The size of the file at `path` in bytes, without opening it for reading;
+// false when there is no such file.
+bool FileSizeBytes(const char* path, uint64_t* size);
+
 // Where message boxes go instead of the screen: the checker collects them to
 // report what the plug-in would show (BoxRecorder), tests record and answer
 // them. A null function restores real boxes; returns the function it replaces.

@@ -82,6 +82,13 @@ bool MapFileReadOnly(const char* path, MappedFile* file) {
   return true;
 }
 
+bool FileSizeBytes(const char* path, uint64_t* size) {
+  struct stat status;
+  if (!path || stat(NativePath(path).c_str(), &status) != 0) return false;
+  *size = static_cast<uint64_t>(status.st_size);
+  return true;
+}
+
 bool FileOpensForReading(const char* path) {
   std::FILE* probe = path ? std::fopen(NativePath(path).c_str(), "r") : nullptr;
   if (probe) std::fclose(probe);
