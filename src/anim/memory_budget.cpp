@@ -8,6 +8,7 @@
 #include "anim/animation_set.h"
 #include "common/format_text.h"
 #include "common/platform.h"
+#include "common/power_of_two.h"
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
 
@@ -111,9 +112,10 @@ MemorySettings ReadMemorySettings(const char* path) {
 }
 
 uint64_t FrameTextureBytes(int32_t width, int32_t height) {
-  const uint64_t w = static_cast<uint64_t>(std::llabs(width));
-  const uint64_t h = static_cast<uint64_t>(std::llabs(height));
-  return w * h * 4 * 4 / 3;
+  const auto side = [](int32_t length) {
+    return static_cast<uint64_t>(GluPowerOfTwo(length < 0 ? -length : length));
+  };
+  return side(width) * side(height) * 4 * 4 / 3;
 }
 
 uint64_t WholeMiB(uint64_t bytes) {

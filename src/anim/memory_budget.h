@@ -60,7 +60,8 @@ MemorySettings ReadMemorySettings(const char* path);
 const char* MemoryModeName(MemoryMode mode);
 
 // What one frame takes as a texture: 4 bytes a pixel (drivers keep RGB as
-// RGBA) and a third more for the mipmap chain.
+// RGBA) and a third more for the mipmap chain, at the sides GLU scales the
+// picture to (a 768 x 768 frame becomes a 1024 x 1024 texture).
 uint64_t FrameTextureBytes(int32_t width, int32_t height);
 
 // One listed animation's frames as the loader will meet them.

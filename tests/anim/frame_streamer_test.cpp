@@ -329,7 +329,12 @@ TEST_F(PlannedFolder, AddsUpTheFramesAndPreloadsWhatFits) {
   ASSERT_EQ(plan.animations.size(), 2u);
   EXPECT_EQ(plan.animations[0].frameBytes.size(), 3u);
   EXPECT_EQ(plan.animations[1].frameBytes.size(), 2u);
-  EXPECT_EQ(FrameTextureBytes(8, 8), 341u);  // 8 x 8 x 4 x 4/3
+  EXPECT_EQ(FrameTextureBytes(8, 8), 341u);   // 8 x 8 x 4 x 4/3
+  EXPECT_EQ(FrameTextureBytes(8, -8), 341u);  // a bottom-up picture's height
+  // Other sides count as the powers of two GLU scales them to.
+  EXPECT_EQ(FrameTextureBytes(300, 200), 256u * 256 * 16 / 3);
+  EXPECT_EQ(FrameTextureBytes(768, 500), 1024u * 512 * 16 / 3);
+  EXPECT_EQ(FrameTextureBytes(100, 1), 128u * 16 / 3);
   EXPECT_EQ(plan.totalBytes, 5u * 341u);
   EXPECT_EQ(plan.budgetBytes, uint64_t{kDefaultMemoryBudgetMiB} << 20);
   EXPECT_FALSE(plan.stream);

@@ -289,10 +289,11 @@ void CheckMemory(FolderCheck* check) {
   check->memoryNeeded = plan.totalBytes;
   check->memoryBudget = plan.budgetBytes;
   check->streams = plan.stream;
-  check->memory.push_back("textures need " + std::to_string(WholeMiB(plan.totalBytes)) +
-                          " MiB for " + std::to_string(frames) +
-                          " frame(s) (width x height x 4 x 4/3 each), budget " +
-                          std::to_string(WholeMiB(plan.budgetBytes)) + " MiB");
+  check->memory.push_back(
+      "textures need " + std::to_string(WholeMiB(plan.totalBytes)) + " MiB for " +
+      std::to_string(frames) +
+      " frame(s) (4 bytes a pixel at GL's sides, a third more for mipmaps), budget " +
+      std::to_string(WholeMiB(plan.budgetBytes)) + " MiB");
   std::string how;
   if (plan.stream) {
     how =

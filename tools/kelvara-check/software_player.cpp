@@ -12,6 +12,7 @@
 #include "anim/memory_budget.h"
 #include "common/last_error.h"
 #include "common/platform.h"
+#include "common/power_of_two.h"
 #include "common/random.h"
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
@@ -117,15 +118,6 @@ std::vector<Tap> Taps(int size, int span) {
 }
 
 }  // namespace
-
-int GluPowerOfTwo(int side) {
-  if (side <= 0) return 1;
-  int power = 1;
-  for (unsigned value = static_cast<unsigned>(side);; value >>= 1, power *= 2) {
-    if (value == 1) return power;
-    if (value == 3) return power * 4;
-  }
-}
 
 SoftTexture SoftwarePlayer::BuildTexture(int width, int height, const uint8_t* rgb) {
   SoftTexture texture;

@@ -38,11 +38,6 @@ struct SoftTexture {
   std::vector<Level> levels;
 };
 
-// The side GLU scales a texture image to: the power of two whose top two
-// bits the side shares, rounding up from three quarters of the next one
-// (200 and 300 give 256, 72 gives 64, 96 gives 128).
-int GluPowerOfTwo(int side);
-
 // The random numbers are the plug-in's, one generator per thread: a thread
 // plays one player at a time.
 class TextureKeeper;

@@ -134,7 +134,8 @@ TEST(FolderCheck, ReportsTheMemoryTheSetNeedsAndHowItWouldLoad) {
   EXPECT_NE(preload.find("memory:\n"
                          "    [Memory] Budget = 384 MiB (default)\n"
                          "    [Memory] Mode = 0 (0 auto, 1 preload, 2 stream) (default)\n"
-                         "  textures need 4 MiB for 12 frame(s) (width x height x 4 x 4/3 each), "
+                         "  textures need 4 MiB for 12 frame(s) (4 bytes a pixel at GL's sides, a "
+                         "third more for mipmaps), "
                          "budget 384 MiB\n"
                          "  the plug-in would preload every frame at start\n"),
             std::string::npos)

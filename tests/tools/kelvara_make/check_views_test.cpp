@@ -8,6 +8,7 @@
 
 #include "anim/animation.h"
 #include "anim/animation_set.h"
+#include "common/power_of_two.h"
 #include "contact_sheet.h"
 #include "gif_writer.h"
 #include "picture_files.h"
