@@ -66,8 +66,13 @@ int AnimationSet::LoadPlanned(const SetMemoryPlan& plan, AnimationLoader& preloa
     return 0;
   }
   if (!plan.stream) return LoadWith(preloader);
+  // Frames streamed while playing are read after Init has put the host's
+  // working directory back: they are named from the data folder, which is
+  // the working directory now.
+  char folder[kPathCapacity];
+  const uint32_t length = CurrentDirectory(folder, kPathCapacity);
   delete streamer;
-  streamer = new FrameStreamer(uploader, plan.budgetBytes);
+  streamer = new FrameStreamer(uploader, plan.budgetBytes, std::string(folder, length));
   StreamingLoader loader(*streamer, plan);
   return LoadWith(loader);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "common/last_error.h"
 #include "common/platform.h"
@@ -47,8 +48,12 @@ uint32_t UpcomingFrames(const Animation& animation, uint32_t capacity, uint32_t*
   return written;
 }
 
-FrameStreamer::FrameStreamer(TextureUploader& uploader, uint64_t budgetBytes)
-    : uploader_(uploader), budget_(budgetBytes) {}
+FrameStreamer::FrameStreamer(TextureUploader& uploader, uint64_t budgetBytes, std::string folder)
+    : uploader_(uploader), budget_(budgetBytes), folder_(std::move(folder)) {
+  while (folder_.size() > 1 && (folder_.back() == '\\' || folder_.back() == '/'))
+    folder_.pop_back();
+  if (folder_.empty()) folder_ = ".";
+}
 
 bool FrameStreamer::Add(Animation* animation, const char* name,
                         const std::vector<uint64_t>& frameBytes) {
@@ -140,9 +145,9 @@ int32_t FrameStreamer::Upload(Track& track, uint32_t index, bool prefetch) {
     // a frame that must be shown may take any room but the pinned.
     if (prefetch) return 0;
   }
-  char path[kPathCapacity];
-  std::snprintf(path, sizeof path, ".\\%s\\%s\\%s%u.bmp", kAnimationsFolderName, track.name.c_str(),
-                track.name.c_str(), index + 1);
+  const std::string file = folder_ + "\\" + kAnimationsFolderName + "\\" + track.name + "\\" +
+                           track.name + std::to_string(index + 1) + ".bmp";
+  const char* path = file.c_str();
   uint32_t name = 0;
   int32_t result = uploader_.Upload(path, &name);
   if (result == kTextureFailed) {

@@ -51,7 +51,10 @@ class FrameStreamer {
   static constexpr uint32_t kLookahead = 3;
   static constexpr uint32_t kPrefetchPerFrame = 2;
 
-  FrameStreamer(TextureUploader& uploader, uint64_t budgetBytes);
+  // Frames are read from `folder`\animations (the data folder, as an
+  // absolute path: the host's working directory is its own once Init has
+  // returned); an empty folder reads them relative to the working directory.
+  FrameStreamer(TextureUploader& uploader, uint64_t budgetBytes, std::string folder = "");
   // Forgets its textures without releasing them: in the plug-in they end
   // with the GL context, which is gone by then.
   virtual ~FrameStreamer() = default;
@@ -113,6 +116,7 @@ class FrameStreamer {
 
   TextureUploader& uploader_;
   uint64_t budget_;
+  std::string folder_;  // without a separator at its end; "." when none was given
   std::vector<Track> tracks_;
   std::vector<Entry> resident_;
   uint64_t tick_ = 0;

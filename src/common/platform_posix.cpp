@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/platform.h"
@@ -80,6 +81,11 @@ bool MapFileReadOnly(const char* path, MappedFile* file) {
   file->data = static_cast<const uint8_t*>(view);
   file->size = static_cast<size_t>(info.st_size);
   return true;
+}
+
+uint32_t CurrentDirectory(char* out, uint32_t capacity) {
+  if (capacity == 0 || getcwd(out, capacity) == nullptr) return 0;
+  return static_cast<uint32_t>(std::strlen(out));
 }
 
 bool FileSizeBytes(const char* path, uint64_t* size) {

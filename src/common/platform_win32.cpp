@@ -102,6 +102,11 @@ bool FileSizeBytes(const char* path, uint64_t* size) {
   return true;
 }
 
+uint32_t CurrentDirectory(char* out, uint32_t capacity) {
+  const DWORD length = GetCurrentDirectoryA(capacity, out);
+  return length < capacity ? static_cast<uint32_t>(length) : 0;
+}
+
 bool FileOpensForReading(const char* path) {
   std::FILE* probe = path ? std::fopen(path, "r") : nullptr;
   if (probe) std::fclose(probe);

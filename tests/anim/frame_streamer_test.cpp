@@ -16,6 +16,8 @@
 #include "anim/frame_streamer.h"
 #include "anim/memory_budget.h"
 #include "common/last_error.h"
+#include "image/bitmap_loader.h"
+#include "image/frame_series.h"
 #include "support/bitmap_builder.h"
 #include "support/test_support.h"
 
@@ -28,7 +30,13 @@ using testing::TempFolder;
 // `failAbove` textures are alive every further upload fails as GL would.
 class FakeUploader : public TextureUploader {
  public:
-  int32_t Upload(const char* path, uint32_t* name) override {
+  int32_t Upload(const char* fullPath, uint32_t* name) override {
+    // Paths are kept as the data folder names them (".\\animations\\..."),
+    // whatever folder the streamer reads them from.
+    const std::string full = fullPath;
+    const std::string folder = full.substr(0, full.find("\\animations\\"));
+    folders.insert(folder);
+    const std::string path = "." + full.substr(folder.size());
     ++calls[path];
     if (missing.count(path)) return 0;
     if (alwaysFail || live.size() >= failAbove) {
@@ -49,6 +57,7 @@ class FakeUploader : public TextureUploader {
   }
 
   std::map<std::string, int> calls;
+  std::set<std::string> folders;  // the folders frames were read from
   std::set<std::string> missing;
   std::map<uint32_t, std::string> live;
   size_t failAbove = SIZE_MAX;
@@ -433,6 +442,67 @@ TEST_F(PlannedFolder, ASetThatFitsIsPreloadedAndOneThatDoesNotStreamsFromItsFirs
     ASSERT_TRUE(Shown(*frame.main)) << step;
     ASSERT_TRUE(Shown(*frame.overlay)) << step;
   }
+}
+
+// Init leaves the data folder before the first frame is drawn (the host's
+// working directory is its own): streamed frames are still read from the
+// data folder, by its full path, and every series keeps all its frames.
+TEST_F(PlannedFolder, StreamedFramesComeFromTheDataFolderWhateverTheWorkingDirectory) {
+  Make({{"a", 4}, {"b", 4}, {"c", 4}, {"d", 4}}, "[Memory]\r\nMode=2\r\nBudget=1\r\n");
+  class DiskUploader : public TextureUploader {
+   public:
+    int32_t Upload(const char* path, uint32_t* name) override {
+      paths.insert(path);
+      RgbImage* image = LoadBitmapIfPresent(path);
+      if (!image) return 0;
+      FreeRgbImage(image);
+      *name = next++;
+      return 1;
+    }
+    void Release(uint32_t) override {}
+    std::set<std::string> paths;
+    uint32_t next = 1;
+  } uploader;
+  CountingPreloader preloader;
+  AnimationSet set;
+  ASSERT_EQ(set.LoadPlanned(Plan(), preloader, uploader), 1);
+  ASSERT_NE(set.Streamer(), nullptr);
+  TempFolder elsewhere;
+  std::filesystem::current_path(elsewhere.path());
+  testing::SteeredClock clock(1000);
+  for (int step = 0; step < 200; ++step) {
+    clock.Advance(25);
+    const ComposedFrame frame = set.Compose();
+    set.PrepareLayers(frame);
+    ASSERT_TRUE(Shown(*frame.main)) << step;
+    ASSERT_TRUE(Shown(*frame.overlay)) << step;
+  }
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(set.animations->At(i)->FrameCount(), 4u) << i;
+  EXPECT_GT(uploader.paths.size(), 8u);  // more than the first frames
+  for (const std::string& path : uploader.paths) {
+    const size_t end = path.find("\\animations\\");
+    ASSERT_NE(end, std::string::npos) << path;
+    std::error_code failure;
+    EXPECT_TRUE(std::filesystem::equivalent(path.substr(0, end), folder_.path(), failure)) << path;
+  }
+}
+
+TEST(FrameStreamerPaths, FramesAreNamedFromTheGivenFolder) {
+  FakeUploader uploader;
+  for (const char* folder : {"", "C:\\Data\\Kelvara", "C:\\Data\\Kelvara\\", "/srv/kelvara/"}) {
+    SCOPED_TRACE(folder);
+    uploader.folders.clear();
+    FrameStreamer streamer(uploader, 1000, folder);
+    auto animation = Playing();
+    ASSERT_TRUE(streamer.Add(animation.get(), "x", std::vector<uint64_t>(2, 10)));
+    ASSERT_EQ(streamer.Fetch(animation.get(), 1), 1);
+    std::string expected = *folder ? folder : ".";
+    while (expected.size() > 1 && (expected.back() == '\\' || expected.back() == '/'))
+      expected.pop_back();
+    EXPECT_EQ(uploader.folders, std::set<std::string>{expected});
+    streamer.Remove(animation.get());
+  }
+  EXPECT_EQ(uploader.calls[FramePath("x", 2)], 4);
 }
 
 TEST_F(PlannedFolder, StreamedLoadFailuresKeepTheirOwnTexts) {
