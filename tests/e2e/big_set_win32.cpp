@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,15 @@ class BigSet : public ::testing::Test {
     }
     EXPECT_EQ(traced, frames);
   }
+  // Every frame file has a colour of its own and the layers step at nearly
+  // every call: a set whose frames stream shows many centre colours, one
+  // whose series stopped at their first frames only the first few.
+  static void ExpectFramesToChange(const HostRun& run, size_t atLeast) {
+    std::set<std::string> colours;
+    for (const LogEvent& event : run.events)
+      if (event.event == "pixel") colours.insert(event.fields.at("rgb"));
+    EXPECT_GE(colours.size(), atLeast);
+  }
   static void ExpectCleanQuit(const HostRun& run) {
     EXPECT_NE(FindEvent(run, "quit"), nullptr);
     EXPECT_EQ(Field(run, "after-quit", "windows"), "0");
@@ -112,6 +122,7 @@ class BigSet : public ::testing::Test {
     EXPECT_EQ(BoxesOf(run), std::vector<Box>{kFullscreenDeclined});
     EXPECT_EQ(Field(run, "init", "result"), "0");
     ExpectNoBlackFrame(run, frames);
+    ExpectFramesToChange(run, 3);
     ExpectCleanQuit(run);
     BgrImage image;
     ASSERT_TRUE(ReadCapture(capture_, &image));
