@@ -7,8 +7,10 @@
 // tracker (aubio-tools) scored on the same grid. The same again with the
 // spectrum in linear amplitude x 5, as another host scales it, and with the
 // earlier rule (hits of the bass) for comparison; then the cost per frame.
-// The first two seconds are left out of every score. sox decodes the FLAC
-// files; scripts/install-deps.sh installs sox, aubio-tools and the samples.
+// The first two seconds are left out of every score. Then, when
+// KELVARA_BENCH_MUSIC names music files, whole mixes against aubio's beats.
+// sox decodes the FLAC files; scripts/install-deps.sh installs sox,
+// aubio-tools and the samples.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,12 +47,12 @@ struct Score {
   int inSilence = 0;
 };
 
-// Beats (ms) scored against the grid from kSkipMs to the end: each grid
-// beat takes at most one beat found within the tolerance.
-Score ScoreBeats(const std::vector<double>& beats, double periodMs) {
+// Beats (ms) scored against reference beats from kSkipMs to the end: each
+// reference beat takes at most one beat found within the tolerance.
+Score ScoreAgainst(const std::vector<double>& beats, const std::vector<double>& reference) {
   std::vector<double> grid;
-  for (double t = 0; t <= kSeconds * 1000.0; t += periodMs)
-    if (t >= kSkipMs) grid.push_back(t);
+  for (double t : reference)
+    if (t >= kSkipMs && t <= kSeconds * 1000.0) grid.push_back(t);
   std::vector<double> found;
   int inSilence = 0;
   for (double b : beats) {
@@ -83,6 +85,13 @@ Score ScoreBeats(const std::vector<double>& beats, double periodMs) {
   s.offset = matched ? offsets / matched : 0;
   s.inSilence = inSilence;
   return s;
+}
+
+// The same against a loop's grid: one beat every periodMs from the start.
+Score ScoreBeats(const std::vector<double>& beats, double periodMs) {
+  std::vector<double> grid;
+  for (double t = 0; t <= kSeconds * 1000.0; t += periodMs) grid.push_back(t);
+  return ScoreAgainst(beats, grid);
 }
 
 // The host's frames: every 25 ms, a few milliseconds of timer jitter.
@@ -136,6 +145,72 @@ bool Run(const std::string& command) {
   return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
 }
 
+// aubio's beats (ms) in a WAV file, or false when aubio fails on it.
+bool AubioBeats(const std::string& wav, std::vector<double>* beats) {
+  if (std::system(("aubio beat '" + wav + "' > '" + wav + ".beats' 2>/dev/null").c_str()) != 0)
+    return false;
+  std::ifstream in(wav + ".beats");
+  for (double seconds; in >> seconds;) beats->push_back(seconds * 1000.0);
+  return true;
+}
+
+// Whole pieces of music, which no grid describes: thirty seconds from a
+// minute in (or from the start of a shorter piece), scored against aubio's
+// beats of the same cut. They come from the files named in
+// KELVARA_BENCH_MUSIC (separated by ':'), kept out of the tree.
+void FullMixes(const std::string& work) {
+  const char* list = std::getenv("KELVARA_BENCH_MUSIC");
+  if (list == nullptr || *list == '\0') {
+    std::printf("\nfull mixes: none (name music files in KELVARA_BENCH_MUSIC, separated by ':')\n");
+    return;
+  }
+  std::printf(
+      "\nfull mixes, the pulse, square-root spectrum: F at +-%.0f ms against aubio's beats, "
+      "first %.0f s left out\n",
+      kToleranceMs, kSkipMs / 1000.0);
+  std::printf("%-28s | %6s %6s %5s %5s %5s %6s %7s\n", "music", "aubio", "found", "prec", "rec",
+              "F", "offset", "silence");
+  std::string rest = list;
+  double sumF = 0;
+  int pieces = 0;
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string file = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    if (file.empty()) continue;
+    const std::string cut = work + "/mix" + std::to_string(pieces) + ".wav";
+    const std::string seconds = std::to_string(static_cast<int>(kSeconds));
+    vishost::AudioClip clip;
+    std::string error;
+    bool cutOk = false;
+    for (const char* from : {"60", "0"}) {
+      cutOk = Run("sox '" + file + "' -r 44100 -b 16 '" + cut + "' trim " + from + " " + seconds) &&
+              vishost::LoadAudioFile(cut, &clip, &error) &&
+              clip.Frames() >= clip.sampleRate * (kSeconds - 1);
+      if (cutOk) break;
+    }
+    if (!cutOk) {
+      std::printf("%-28s | not %d s of music sox can read\n", file.c_str(),
+                  static_cast<int>(kSeconds));
+      continue;
+    }
+    std::vector<double> reference;
+    if (!AubioBeats(cut, &reference)) {
+      std::printf("%-28s | aubio failed\n", file.c_str());
+      continue;
+    }
+    const Score s = ScoreAgainst(
+        Follow(FeedClip(clip, 0), kelvara::MusicFollower::BeatRule::kPulse), reference);
+    const std::string name = file.substr(file.find_last_of('/') + 1);
+    std::printf("%-28.28s | %6.1f %6.1f %5.2f %5.2f %5.2f %+6.1f %7d\n", name.c_str(),
+                reference.size() * 60000.0 / (kSeconds * 1000.0), s.perMinute, s.precision,
+                s.recall, s.f, s.offset, s.inSilence);
+    sumF += s.f;
+    ++pieces;
+  }
+  if (pieces > 0) std::printf("%-28s | %41.2f\n", "mean", sumF / pieces);
+}
+
 }  // namespace
 
 int main() {
@@ -178,14 +253,11 @@ int main() {
     const int passes = static_cast<int>(std::ceil(kSeconds * 1000.0 / lengthMs));
     Run("sox '" + once + "' '" + looped + "' repeat " + std::to_string(passes) + " trim 0 " +
         std::to_string(static_cast<int>(kSeconds)));
-    if (std::system(("aubio beat '" + looped + "' > '" + looped + ".beats' 2>/dev/null").c_str()) !=
-        0) {
+    std::vector<double> aubioBeats;
+    if (!AubioBeats(looped, &aubioBeats)) {
       std::printf("aubio beat failed on %s\n", looped.c_str());
       return 1;
     }
-    std::vector<double> aubioBeats;
-    std::ifstream in(looped + ".beats");
-    for (double seconds; in >> seconds;) aubioBeats.push_back(seconds * 1000.0);
     const Score aubio = ScoreBeats(aubioBeats, periodMs);
     clip.loops = true;
     for (Table& table : tables) {
@@ -214,6 +286,8 @@ int main() {
                 tables[i].sumF / loops, tables[i].sumOffset / loops, "",
                 tables[i].sumAubio / loops);
   }
+
+  FullMixes(work);
 
   // Cost per frame: every loop's frames, replayed a few times; the fastest
   // round counts, as the others share the machine with whatever else runs.

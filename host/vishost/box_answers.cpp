@@ -1,5 +1,8 @@
 #include "box_answers.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace vishost {
 
 namespace {
@@ -7,17 +10,10 @@ namespace {
 constexpr unsigned kUnknownStyle = 0xFFFFFFFFu;
 
 int ButtonFor(BoxAnswer answer) {
-  switch (answer) {
-    case BoxAnswer::kYes:
-      return kButtonYes;
-    case BoxAnswer::kNo:
-      return kButtonNo;
-    case BoxAnswer::kOk:
-      return kButtonOk;
-    case BoxAnswer::kCancel:
-      return kButtonCancel;
-  }
-  return kButtonCancel;
+  // In BoxAnswer order.
+  constexpr int kButtons[] = {kButtonYes, kButtonNo, kButtonOk, kButtonCancel};
+  const size_t i = static_cast<size_t>(answer);
+  return i < std::size(kButtons) ? kButtons[i] : kButtonCancel;
 }
 
 int CautiousButton(ButtonSet buttons) {
@@ -48,43 +44,15 @@ unsigned InferBoxStyle(ButtonSet buttons, BoxIcon icon) {
     if (group.buttons == buttons) style = group.style;
   }
   if (style == kUnknownStyle) return style;
-  switch (icon) {
-    case BoxIcon::kNone:
-      break;
-    case BoxIcon::kStop:
-      style |= 0x10;
-      break;
-    case BoxIcon::kQuestion:
-      style |= 0x20;
-      break;
-    case BoxIcon::kExclamation:
-      style |= 0x30;
-      break;
-    case BoxIcon::kInformation:
-      style |= 0x40;
-      break;
-  }
-  return style;
+  // MB_ICONSTOP .. MB_ICONINFORMATION are 0x10 .. 0x40, in BoxIcon order.
+  return style | 0x10u * static_cast<unsigned>(icon);
 }
 
 const char* ButtonName(int id) {
-  switch (id) {
-    case kButtonOk:
-      return "ok";
-    case kButtonCancel:
-      return "cancel";
-    case kButtonAbort:
-      return "abort";
-    case kButtonRetry:
-      return "retry";
-    case kButtonIgnore:
-      return "ignore";
-    case kButtonYes:
-      return "yes";
-    case kButtonNo:
-      return "no";
-  }
-  return "none";
+  // By button id, IDOK (1) to IDNO (7).
+  constexpr const char* kNames[] = {"none",  "ok",     "cancel", "abort",
+                                    "retry", "ignore", "yes",    "no"};
+  return id > 0 && id < static_cast<int>(std::size(kNames)) ? kNames[id] : "none";
 }
 
 BoxChoice BoxAnswerer::Choose(ButtonSet buttons) {

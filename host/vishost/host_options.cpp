@@ -1,6 +1,7 @@
 #include "host_options.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -21,59 +22,35 @@ bool ParseCount(const char* text, int minimum, int* out) {
   return true;
 }
 
-bool ParseAnswer(const char* text, BoxAnswer* out) {
-  static const struct {
-    const char* name;
-    BoxAnswer answer;
-  } kNames[] = {{"yes", BoxAnswer::kYes},
-                {"no", BoxAnswer::kNo},
-                {"ok", BoxAnswer::kOk},
-                {"cancel", BoxAnswer::kCancel}};
-  for (const auto& entry : kNames) {
-    if (std::strcmp(text, entry.name) == 0) {
-      *out = entry.answer;
+// The words of each choice, in the order of its enumeration.
+constexpr const char* kAnswerNames[] = {"yes", "no", "ok", "cancel"};
+constexpr const char* kRenderThreadNames[] = {"same", "other", "per-track"};
+
+template <typename Choice, size_t N>
+bool ParseName(const char* text, const char* const (&names)[N], Choice* out) {
+  for (size_t i = 0; i < N; ++i) {
+    if (std::strcmp(text, names[i]) == 0) {
+      *out = static_cast<Choice>(i);
       return true;
     }
   }
   return false;
 }
 
-bool ParseRenderThread(const char* text, RenderThread* out) {
-  for (RenderThread mode : {RenderThread::kSame, RenderThread::kOther, RenderThread::kPerTrack}) {
-    if (std::strcmp(text, RenderThreadName(mode)) == 0) {
-      *out = mode;
-      return true;
-    }
-  }
-  return false;
+template <typename Choice, size_t N>
+const char* NameOf(Choice choice, const char* const (&names)[N]) {
+  const size_t i = static_cast<size_t>(choice);
+  return i < N ? names[i] : "?";
 }
 
 }  // namespace
 
 const char* RenderThreadName(RenderThread mode) {
-  switch (mode) {
-    case RenderThread::kSame:
-      return "same";
-    case RenderThread::kOther:
-      return "other";
-    case RenderThread::kPerTrack:
-      return "per-track";
-  }
-  return "?";
+  return NameOf(mode, kRenderThreadNames);
 }
 
 const char* AnswerName(BoxAnswer answer) {
-  switch (answer) {
-    case BoxAnswer::kYes:
-      return "yes";
-    case BoxAnswer::kNo:
-      return "no";
-    case BoxAnswer::kOk:
-      return "ok";
-    case BoxAnswer::kCancel:
-      return "cancel";
-  }
-  return "?";
+  return NameOf(answer, kAnswerNames);
 }
 
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, std::string* error) {
@@ -147,7 +124,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
     if (is("--answer")) {
       BoxAnswer answer;
       if (value() == nullptr) return false;
-      if (!ParseAnswer(text, &answer)) {
+      if (!ParseName(text, kAnswerNames, &answer)) {
         *error = std::string("--answer takes yes, no, ok or cancel, not '") + text + "'";
         return false;
       }
@@ -155,7 +132,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
       options->headless = true;
     } else if (is("--render-thread")) {
       if (value() == nullptr) return false;
-      if (!ParseRenderThread(text, &options->renderThread)) {
+      if (!ParseName(text, kRenderThreadNames, &options->renderThread)) {
         *error = std::string("--render-thread takes same, other or per-track, not '") + text + "'";
         return false;
       }

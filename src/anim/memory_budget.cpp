@@ -91,15 +91,8 @@ class FrameHeaders : public FrameSeriesVisitor {
 }  // namespace
 
 const char* MemoryModeName(MemoryMode mode) {
-  switch (mode) {
-    case MemoryMode::kPreload:
-      return "preload";
-    case MemoryMode::kStream:
-      return "stream";
-    case MemoryMode::kAuto:
-    default:
-      return "auto";
-  }
+  const auto index = static_cast<int32_t>(mode);
+  return index >= 0 && index <= 2 ? kMemoryModeWords[index] : kMemoryModeWords[0];
 }
 
 MemorySettings ReadMemorySettings(const char* path) {

@@ -29,20 +29,23 @@ constexpr uint32_t kMaxMemoryBudgetMiB = 3072;
 // How the set is held: by its size against the budget, or always one way.
 enum class MemoryMode : int32_t { kAuto = 0, kPreload = 1, kStream = 2 };
 
+inline constexpr const char* kMemoryModeWords[] = {"auto", "preload", "stream", nullptr};
+
 inline constexpr SettingKey kMemoryKeys[] = {
     {kMemorySection, "Budget", static_cast<float>(kDefaultMemoryBudgetMiB),
      static_cast<float>(kMinMemoryBudgetMiB), static_cast<float>(kMaxMemoryBudgetMiB), "MiB",
      "What the frames' textures may take; a set that needs more is streamed.",
      ValueKind::kWholeNumber},
-    {kMemorySection, "Mode", 0.0f, 0.0f, 2.0f, "(0 auto, 1 preload, 2 stream)",
-     "0: preload a set within the budget, stream a larger one; 1: always load every frame at "
-     "the start; 2: always stream.",
-     ValueKind::kWholeNumber},
+    {kMemorySection, "Mode", 0.0f, 0.0f, 2.0f, "",
+     "auto: preload a set within the budget, stream a larger one; preload: always load every "
+     "frame at the start; stream: always stream.",
+     ValueKind::kWord, kMemoryModeWords},
 };
 enum MemorySetting { kMemoryBudget, kMemoryMode, kMemorySettingCount };
 static_assert(sizeof(kMemoryKeys) / sizeof(kMemoryKeys[0]) == kMemorySettingCount);
 
-// A value that is no number, a fraction or out of range gives the default.
+// A budget that is no whole number in range, or a mode that is none of the
+// words, gives the default.
 inline constexpr SettingTable kMemorySettings = {"settings.ini", kMemoryKeys, kMemorySettingCount,
                                                  BadValue::kStrict};
 

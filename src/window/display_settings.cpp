@@ -2,88 +2,55 @@
 
 #include <cstring>
 
-#include "common/platform.h"
-#include "common/text.h"
-
 namespace kelvara {
 namespace {
 
-// One of `words` (null-terminated list) gives its index, else -1.
-int WordIndex(const char* text, const char* const* words) {
-  for (int i = 0; words[i]; ++i)
-    if (SameIgnoringCase(text, words[i])) return i;
-  return -1;
+// The value of `key` as its table row numbers it: a word's place, or the
+// number itself.
+int DisplayValue(DisplayKey key, const DisplaySettings& settings) {
+  const int values[kDisplayKeyCount] = {static_cast<int>(settings.start),
+                                        static_cast<int>(settings.fullScreen),
+                                        static_cast<int>(settings.picture),
+                                        settings.windowWidth,
+                                        settings.windowHeight,
+                                        settings.vsync ? kSwitchOn : kSwitchOff};
+  return values[key];
 }
 
-// Plain decimal digits only: "800px", "-5", "8e2" and "" are not sizes.
-bool ParseSide(const char* text, int* side) {
-  if (!*text) return false;
-  long value = 0;
-  for (const char* c = text; *c; ++c) {
-    if (*c < '0' || *c > '9') return false;
-    value = value * 10 + (*c - '0');
-    if (value > kMaxWindowSide) return false;
-  }
-  if (value < kMinWindowSide) return false;
-  *side = static_cast<int>(value);
-  return true;
+void SetDisplayValue(DisplayKey key, int value, DisplaySettings* settings) {
+  if (key == kDisplayStart) settings->start = static_cast<StartChoice>(value);
+  if (key == kDisplayFullScreen) settings->fullScreen = static_cast<FullScreenKind>(value);
+  if (key == kDisplayPicture) settings->picture = static_cast<PictureFit>(value);
+  if (key == kDisplayWindowWidth) settings->windowWidth = value;
+  if (key == kDisplayWindowHeight) settings->windowHeight = value;
+  if (key == kDisplayVSync) settings->vsync = value == kSwitchOn;
 }
 
-constexpr const char* kStartWords[] = {"ask", "windowed", "fullscreen", nullptr};
-constexpr const char* kFullScreenWords[] = {"switch", "desktop", nullptr};
-constexpr const char* kPictureWords[] = {"fit", "fill", nullptr};
-// Off words first: an even index is off, an odd one on.
-constexpr const char* kSwitchWords[] = {"off", "on",    "no",   "yes",  "0",
-                                        "1",   "false", "true", nullptr};
+bool IsDisplayKey(DisplayKey key) {
+  return key >= 0 && key < kDisplayKeyCount;
+}
 
 }  // namespace
 
-const DisplayKeyInfo kDisplayKeys[kDisplayKeyCount] = {
-    {"Start", "ask, windowed or fullscreen", kStartWords},
-    {"FullScreen", "switch or desktop", kFullScreenWords},
-    {"Picture", "fit or fill", kPictureWords},
-    {"WindowWidth", "a whole number from 64 to 8192", nullptr},
-    {"WindowHeight", "a whole number from 64 to 8192", nullptr},
-    {"VSync", "on or off", kSwitchWords},
-};
-
 bool ApplyDisplayValue(DisplayKey key, const char* text, DisplaySettings* settings) {
-  if (key == kDisplayWindowWidth) return ParseSide(text, &settings->windowWidth);
-  if (key == kDisplayWindowHeight) return ParseSide(text, &settings->windowHeight);
-  const int index =
-      key >= 0 && key < kDisplayKeyCount ? WordIndex(text, kDisplayKeys[key].words) : -1;
-  if (index < 0) return false;
-  if (key == kDisplayStart) settings->start = static_cast<StartChoice>(index);
-  if (key == kDisplayFullScreen) settings->fullScreen = static_cast<FullScreenKind>(index);
-  if (key == kDisplayPicture) settings->picture = static_cast<PictureFit>(index);
-  if (key == kDisplayVSync) settings->vsync = index % 2 == 1;
+  if (!IsDisplayKey(key)) return false;
+  const SettingReading reading = ParseSetting(text, kDisplaySettings.keys[key], BadValue::kExact);
+  if (!reading.fromFile || !reading.usable) return false;
+  SetDisplayValue(key, static_cast<int>(reading.value), settings);
   return true;
 }
 
 std::string DisplayValueText(DisplayKey key, const DisplaySettings& settings) {
-  if (key < 0 || key >= kDisplayKeyCount) return "";
-  const int value[kDisplayKeyCount] = {static_cast<int>(settings.start),
-                                       static_cast<int>(settings.fullScreen),
-                                       static_cast<int>(settings.picture),
-                                       settings.windowWidth,
-                                       settings.windowHeight,
-                                       settings.vsync ? 1 : 0};
-  const char* const* words = kDisplayKeys[key].words;
-  return words ? words[value[key]] : std::to_string(value[key]);
+  if (!IsDisplayKey(key)) return "";
+  return SettingValueText(kDisplayKeys[key], DisplayValue(key, settings));
 }
 
 void ReadDisplaySettings(const char* path, DisplayReading* reading) {
   *reading = DisplayReading{};
   for (int key = 0; key < kDisplayKeyCount; ++key) {
-    char* text = reading->text[key];
-    if (ReadProfileString(kDisplaySection, kDisplayKeys[key].key, "", text, kDisplayValueCapacity,
-                          path) == 0) {
-      reading->state[key] = DisplayKeyState::kAbsent;
-    } else if (ApplyDisplayValue(static_cast<DisplayKey>(key), text, &reading->settings)) {
-      reading->state[key] = DisplayKeyState::kAccepted;
-    } else {
-      reading->state[key] = DisplayKeyState::kRejected;
-    }
+    reading->keys[key] = ReadSetting(path, kDisplaySettings, key);
+    SetDisplayValue(DisplayKey(key), static_cast<int>(reading->keys[key].value),
+                    &reading->settings);
   }
 }
 
@@ -91,12 +58,6 @@ DisplaySettings ReadDisplaySettings(const char* path) {
   DisplayReading reading;
   ReadDisplaySettings(path, &reading);
   return reading.settings;
-}
-
-int FindDisplayKey(const char* name) {
-  for (int key = 0; key < kDisplayKeyCount; ++key)
-    if (SameIgnoringCase(name, kDisplayKeys[key].key)) return key;
-  return -1;
 }
 
 PictureRect PlacePicture(int clientWidth, int clientHeight, PictureFit fit) {

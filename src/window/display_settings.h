@@ -6,8 +6,9 @@
 // leaves its key at the default; the checker names it.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "common/settings_table.h"
 
 namespace kelvara {
 
@@ -21,15 +22,15 @@ enum class FullScreenKind { kModeSwitch, kDesktop };
 // "Picture": on a monitor of another shape than 4:3, the picture keeps its
 // shape between black bars (fit) or is stretched over the whole screen (fill).
 enum class PictureFit { kFit, kFill };
+// "VSync": the words of a switch, the one for on first.
+enum SwitchWord { kSwitchOn, kSwitchOff };
 
-struct DisplaySettings {
-  StartChoice start = StartChoice::kAsk;
-  FullScreenKind fullScreen = FullScreenKind::kModeSwitch;
-  PictureFit picture = PictureFit::kFit;
-  int windowWidth = 640;
-  int windowHeight = 480;
-  bool vsync = false;
-};
+// Each word list is in the order of its enumeration above.
+inline constexpr const char* kStartWords[] = {"ask", "windowed", "fullscreen", nullptr};
+inline constexpr const char* kFullScreenWords[] = {"switch", "desktop", nullptr};
+inline constexpr const char* kPictureWords[] = {"fit", "fill", nullptr};
+inline constexpr const char* kSwitchWords[] = {"on", "off",  "yes",   "no",   "1",
+                                               "0",  "true", "false", nullptr};
 
 enum DisplayKey {
   kDisplayStart,
@@ -41,28 +42,44 @@ enum DisplayKey {
   kDisplayKeyCount
 };
 
-// The defaults are those of DisplaySettings; DisplayValueText writes them.
-struct DisplayKeyInfo {
-  const char* key;
-  const char* accepted;      // what the file may say, for messages
-  const char* const* words;  // the words it takes (null-terminated), or null for a number
+// In DisplayKey order. Window sides outside 64 to 8192 are taken for typing
+// mistakes.
+inline constexpr SettingKey kDisplayKeys[] = {
+    {kDisplaySection, "Start", 0.0f, 0.0f, 2.0f, "", nullptr, ValueKind::kWord, kStartWords},
+    {kDisplaySection, "FullScreen", 0.0f, 0.0f, 1.0f, "", nullptr, ValueKind::kWord,
+     kFullScreenWords},
+    {kDisplaySection, "Picture", 0.0f, 0.0f, 1.0f, "", nullptr, ValueKind::kWord, kPictureWords},
+    {kDisplaySection, "WindowWidth", 640.0f, 64.0f, 8192.0f, "pixels", nullptr,
+     ValueKind::kWholeNumber},
+    {kDisplaySection, "WindowHeight", 480.0f, 64.0f, 8192.0f, "pixels", nullptr,
+     ValueKind::kWholeNumber},
+    {kDisplaySection, "VSync", 1.0f, 0.0f, 1.0f, "", nullptr, ValueKind::kWord, kSwitchWords},
 };
-extern const DisplayKeyInfo kDisplayKeys[kDisplayKeyCount];
+static_assert(sizeof(kDisplayKeys) / sizeof(kDisplayKeys[0]) == kDisplayKeyCount);
 
-// Window sides outside this range are taken for typing mistakes.
-constexpr int kMinWindowSide = 64;
-constexpr int kMaxWindowSide = 8192;
+// A value that is not one of the key's words, or no plain whole number in
+// range, leaves the key at its default. Values are read into 64 characters,
+// far more than any of them needs.
+inline constexpr SettingTable kDisplaySettings = {"settings.ini", kDisplayKeys, kDisplayKeyCount,
+                                                  BadValue::kExact, 64};
 
-// Values are read into buffers of this size.
-constexpr uint32_t kDisplayValueCapacity = 64;
+constexpr int DisplayDefault(DisplayKey key) {
+  return static_cast<int>(kDisplayKeys[key].fallback);
+}
 
-enum class DisplayKeyState { kAbsent, kAccepted, kRejected };
+struct DisplaySettings {
+  StartChoice start = static_cast<StartChoice>(DisplayDefault(kDisplayStart));
+  FullScreenKind fullScreen = static_cast<FullScreenKind>(DisplayDefault(kDisplayFullScreen));
+  PictureFit picture = static_cast<PictureFit>(DisplayDefault(kDisplayPicture));
+  int windowWidth = DisplayDefault(kDisplayWindowWidth);
+  int windowHeight = DisplayDefault(kDisplayWindowHeight);
+  bool vsync = DisplayDefault(kDisplayVSync) == kSwitchOn;
+};
 
 // The settings and, per key, what the file said and whether it was taken.
 struct DisplayReading {
   DisplaySettings settings;
-  DisplayKeyState state[kDisplayKeyCount] = {};
-  char text[kDisplayKeyCount][kDisplayValueCapacity] = {};
+  SettingReading keys[kDisplayKeyCount] = {};
 };
 
 // Applies one value of `key` (words compared without regard to ASCII case)
@@ -79,9 +96,6 @@ std::string DisplayValueText(DisplayKey key, const DisplaySettings& settings);
 // leaves the default.
 void ReadDisplaySettings(const char* path, DisplayReading* reading);
 DisplaySettings ReadDisplaySettings(const char* path);
-
-// The index of the [Display] key called `name` (ASCII case ignored), or -1.
-int FindDisplayKey(const char* name);
 
 // Where the 4:3 picture goes in a client area of this size, in pixels from
 // the bottom-left corner: centred and as large as fits for kFit, the whole

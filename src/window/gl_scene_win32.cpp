@@ -40,8 +40,8 @@ void GlScene::DrawQuad(uint32_t texture, const float tint[4]) {
   // One unit is one pixel, origin bottom left; the texture's first row (the
   // picture's bottom row) lands at the bottom, so the picture is upright
   // whatever its size.
-  const double width = window_.width;
-  const double height = window_.height;
+  const double width = window_.Width();
+  const double height = window_.Height();
   const double corners[4][2] = {{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}};
   glBegin(GL_QUADS);
   for (const auto& corner : corners) {

@@ -104,21 +104,25 @@ class RenderWindow {
   };
   static void FailStepForTesting(Step step);
 
-  HWND parentWindow;
-  GLuint fontBase;
-  int colorBits;
-  unsigned height;
-  unsigned width;
-  HGLRC glContext;
-  HDC deviceContext;
-  HWND window;
-  HINSTANCE instance;
-  int fullscreen;
-
+  // What Create made and the state it left, for the drawing code and tests.
+  HWND Handle() const { return window_; }
+  HDC DeviceContext() const { return deviceContext_; }
+  HGLRC GlContext() const { return glContext_; }
+  HWND ParentWindow() const { return parentWindow_; }
+  HINSTANCE Instance() const { return instance_; }
+  // The size the projection covers: the client area, or in desktop full
+  // screen the picture's part of it.
+  unsigned Width() const { return width_; }
+  unsigned Height() const { return height_; }
+  int ColorBits() const { return colorBits_; }
+  // Nonzero while the display mode is switched for full screen.
+  int Fullscreen() const { return fullscreen_; }
+  // The first of the font's display lists.
+  GLuint FontBase() const { return fontBase_; }
   // True while the window covers the monitor as desktop full screen.
-  bool desktopFullScreen = false;
+  bool DesktopFullScreen() const { return desktopFullScreen_; }
   // True when Create set a swap interval of 1 through WGL_EXT_swap_control.
-  bool swapIntervalSet = false;
+  bool SwapIntervalSet() const { return swapIntervalSet_; }
 
  private:
   // The window, its device context and pixel format, and the GL context made
@@ -140,6 +144,19 @@ class RenderWindow {
   // Asks the window's thread, through its message queue, to let the context
   // go; true when it was let go or was not held there.
   bool AskWindowThreadToRelease();
+
+  HWND parentWindow_;
+  GLuint fontBase_;
+  int colorBits_;
+  unsigned height_;
+  unsigned width_;
+  HGLRC glContext_;
+  HDC deviceContext_;
+  HWND window_;
+  HINSTANCE instance_;
+  int fullscreen_;
+  bool desktopFullScreen_ = false;
+  bool swapIntervalSet_ = false;
 
   DisplaySettings settings_;
   // The window's outer rectangle to go back to when desktop full screen ends.

@@ -87,16 +87,16 @@ void RenderWindow::FailStepForTesting(Step step) {
 }
 
 RenderWindow::RenderWindow(HINSTANCE module, HWND owner)
-    : parentWindow(owner),
-      fontBase(0),
-      colorBits(0),
-      height(0),
-      width(0),
-      glContext(nullptr),
-      deviceContext(nullptr),
-      window(nullptr),
-      instance(module ? module : GetModuleHandleA(nullptr)),
-      fullscreen(0) {
+    : parentWindow_(owner),
+      fontBase_(0),
+      colorBits_(0),
+      height_(0),
+      width_(0),
+      glContext_(nullptr),
+      deviceContext_(nullptr),
+      window_(nullptr),
+      instance_(module ? module : GetModuleHandleA(nullptr)),
+      fullscreen_(0) {
   InitializeCriticalSection(&contextLock_);
   SeedRandom();
 }
@@ -119,10 +119,10 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
   // Desktop full screen changes no display mode: for everything that
   // restores one, this is a window.
   const bool desktop = fullscreenMode && settings_.fullScreen == FullScreenKind::kDesktop;
-  width = static_cast<unsigned>(clientWidth);
-  height = static_cast<unsigned>(clientHeight);
-  colorBits = bits;
-  fullscreen = desktop ? 0 : fullscreenMode;
+  width_ = static_cast<unsigned>(clientWidth);
+  height_ = static_cast<unsigned>(clientHeight);
+  colorBits_ = bits;
+  fullscreen_ = desktop ? 0 : fullscreenMode;
   RECT rect = {0, 0, clientWidth, clientHeight};
   windowThread_ = GetCurrentThreadId();
   framesOnWindowThread_ = 0;
@@ -132,7 +132,7 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
   WNDCLASSA windowClass = {};
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   windowClass.lpfnWndProc = &RenderWindow::WindowProcedure;
-  windowClass.hInstance = instance;
+  windowClass.hInstance = instance_;
   windowClass.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32517));      // IDI_WINLOGO
   windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
   windowClass.lpszClassName = kClassName;
@@ -142,13 +142,13 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
   }
   classRegistered_ = true;
 
-  if (fullscreen) {
+  if (fullscreen_) {
     DEVMODEA mode = {};
     mode.dmSize = kDevModeSize;
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
     mode.dmPelsWidth = static_cast<DWORD>(clientWidth);
     mode.dmPelsHeight = static_cast<DWORD>(clientHeight);
-    mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
+    mode.dmBitsPerPel = static_cast<DWORD>(colorBits_);
     LONG result = Fails(Step::kChangeDisplayMode) ? DISP_CHANGE_BADMODE
                                                   : ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
     if (result != DISP_CHANGE_SUCCESSFUL) {
@@ -157,13 +157,13 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
                                   "Your Video Card. Use Windowed Mode Instead?",
                                   "Kelvara", kMbYesNo | kMbIconExclamation);
       if (answer == kIdYes) {
-        fullscreen = 0;
+        fullscreen_ = 0;
       } else {
         // The display was never switched and no window exists; leave nothing
         // registered, so that a later Create can start afresh, and nothing
         // for Destroy to restore.
-        fullscreen = 0;
-        UnregisterClassA(kClassName, instance);
+        fullscreen_ = 0;
+        UnregisterClassA(kClassName, instance_);
         classRegistered_ = false;
         ShowMessageBox(nullptr, "Program Will Now Close.", "ERROR", kMbOk | kMbIconStop);
         return 0;
@@ -173,7 +173,7 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
 
   DWORD exStyle;
   DWORD style;
-  if (fullscreen) {
+  if (fullscreen_) {
     ShowCursor(FALSE);
     exStyle = kFullScreenExStyle;
     style = WS_POPUP;
@@ -187,14 +187,14 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
     // The window it would have been, at the top-left corner, is where
     // leaving full screen puts it.
     windowedRect_ = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
-    rect = MonitorRect(parentWindow);
+    rect = MonitorRect(parentWindow_);
     x = rect.left;
     y = rect.top;
     exStyle = kFullScreenExStyle;
     style = WS_POPUP;
     ShowCursor(FALSE);
     cursorHidden_ = true;
-    desktopFullScreen = true;
+    desktopFullScreen_ = true;
   }
 
   if (const char* failure = CreateWindowAndContext(title, style, exStyle, x, y, rect)) {
@@ -213,7 +213,7 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
   }
   // From here on the window procedure finds this object; messages sent while
   // the window was being made found none and changed nothing.
-  SetWindowLongA(window, GWL_USERDATA, reinterpret_cast<LONG>(this));
+  SetWindowLongA(window_, GWL_USERDATA, reinterpret_cast<LONG>(this));
   BuildFont();
   return 1;
 }
@@ -221,25 +221,25 @@ int RenderWindow::Create(const char* title, int clientWidth, int clientHeight, i
 const char* RenderWindow::CreateWindowAndContext(const char* title, DWORD style, DWORD exStyle,
                                                  int x, int y, const RECT& rect) {
   if (!Fails(Step::kCreateWindow)) {
-    window = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                             x, y, rect.right - rect.left, rect.bottom - rect.top, parentWindow,
-                             nullptr, instance, nullptr);
+    window_ = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                              x, y, rect.right - rect.left, rect.bottom - rect.top, parentWindow_,
+                              nullptr, instance_, nullptr);
   }
-  if (!window) return "Window Creation Error.";
+  if (!window_) return "Window Creation Error.";
 
-  if (!Fails(Step::kGetDeviceContext)) deviceContext = GetDC(window);
-  if (!deviceContext) return "Can't Create A GL Device Context.";
+  if (!Fails(Step::kGetDeviceContext)) deviceContext_ = GetDC(window_);
+  if (!deviceContext_) return "Can't Create A GL Device Context.";
 
-  PIXELFORMATDESCRIPTOR descriptor = PixelFormatFor(colorBits);
-  int format = Fails(Step::kChoosePixelFormat) ? 0 : ChoosePixelFormat(deviceContext, &descriptor);
+  PIXELFORMATDESCRIPTOR descriptor = PixelFormatFor(colorBits_);
+  int format = Fails(Step::kChoosePixelFormat) ? 0 : ChoosePixelFormat(deviceContext_, &descriptor);
   if (!format) return "Can't Find A Suitable PixelFormat.";
-  if (Fails(Step::kSetPixelFormat) || !SetPixelFormat(deviceContext, format, &descriptor))
+  if (Fails(Step::kSetPixelFormat) || !SetPixelFormat(deviceContext_, format, &descriptor))
     return "Can't Set The PixelFormat.";
 
-  if (!Fails(Step::kCreateContext)) glContext = wglCreateContext(deviceContext);
-  if (!glContext) return "Can't Create A GL Rendering Context.";
-  g_liveContext = glContext;
-  if (Fails(Step::kMakeCurrent) || !wglMakeCurrent(deviceContext, glContext))
+  if (!Fails(Step::kCreateContext)) glContext_ = wglCreateContext(deviceContext_);
+  if (!glContext_) return "Can't Create A GL Rendering Context.";
+  g_liveContext = glContext_;
+  if (Fails(Step::kMakeCurrent) || !wglMakeCurrent(deviceContext_, glContext_))
     return "Can't Activate The GL Rendering Context.";
   return nullptr;
 }
@@ -251,7 +251,7 @@ void RenderWindow::Resize(unsigned clientWidth, unsigned clientHeight) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   GLint x = 0, y = 0;
-  if (desktopFullScreen) {
+  if (desktopFullScreen_) {
     // The drawing code covers width x height; in full screen that is the
     // picture's place, and the rest of the screen stays black.
     clientWidth_ = static_cast<int>(clientWidth);
@@ -262,10 +262,10 @@ void RenderWindow::Resize(unsigned clientWidth, unsigned clientHeight) {
     clientWidth = static_cast<unsigned>(picture_.width);
     clientHeight = static_cast<unsigned>(picture_.height);
   }
-  height = clientHeight;
-  width = clientWidth;
-  glViewport(x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-  glOrtho(0.0, static_cast<double>(width), 0.0, static_cast<double>(height), -1.0, 1.0);
+  height_ = clientHeight;
+  width_ = clientWidth;
+  glViewport(x, y, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+  glOrtho(0.0, static_cast<double>(width_), 0.0, static_cast<double>(height_), -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
@@ -278,15 +278,15 @@ bool RenderWindow::BeginContextUse() {
   if (useDepth_++ > 0) return useBound_;
   useBound_ = false;
   boundHere_ = false;
-  if (!glContext || !deviceContext) return false;
-  if (wglGetCurrentContext() != glContext) {
+  if (!glContext_ || !deviceContext_) return false;
+  if (wglGetCurrentContext() != glContext_) {
     // The caller's own context, if it has one, is given back at the end.
     previousContext_ = wglGetCurrentContext();
     previousDc_ = wglGetCurrentDC();
-    BOOL bound = wglMakeCurrent(deviceContext, glContext);
+    BOOL bound = wglMakeCurrent(deviceContext_, glContext_);
     // Held by the window's thread, which kept it from its own frames.
     if (!bound && GetCurrentThreadId() != windowThread_ && AskWindowThreadToRelease())
-      bound = wglMakeCurrent(deviceContext, glContext);
+      bound = wglMakeCurrent(deviceContext_, glContext_);
     if (!bound) return false;
     boundHere_ = true;
   }
@@ -301,7 +301,7 @@ void RenderWindow::EndContextUse() {
   if (--useDepth_ == 0 && boundHere_) {
     const bool keep =
         GetCurrentThreadId() == windowThread_ && framesOnWindowThread_ && !framesElsewhere_;
-    if (!keep && wglGetCurrentContext() == glContext) {
+    if (!keep && wglGetCurrentContext() == glContext_) {
       if (!previousContext_ || !wglMakeCurrent(previousDc_, previousContext_))
         wglMakeCurrent(nullptr, nullptr);
     }
@@ -323,13 +323,13 @@ void RenderWindow::NoteFrameThread() {
 
 void RenderWindow::ReleaseContextOnThisThread() {
   LockGuard guard(&contextLock_);
-  if (glContext && wglGetCurrentContext() == glContext) wglMakeCurrent(nullptr, nullptr);
+  if (glContext_ && wglGetCurrentContext() == glContext_) wglMakeCurrent(nullptr, nullptr);
 }
 
 bool RenderWindow::AskWindowThreadToRelease() {
-  if (!window || !IsWindow(window)) return false;
+  if (!window_ || !IsWindow(window_)) return false;
   DWORD_PTR answer = 0;
-  return SendMessageTimeoutA(window, kReleaseContextMessage, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
+  return SendMessageTimeoutA(window_, kReleaseContextMessage, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
                              kReleaseWaitMs, &answer) != 0;
 }
 
@@ -350,21 +350,21 @@ void RenderWindow::ResizeWithContext(unsigned clientWidth, unsigned clientHeight
 
 void RenderWindow::ResizeToClient() {
   RECT client;
-  if (!window || !GetClientRect(window, &client)) return;
+  if (!window_ || !GetClientRect(window_, &client)) return;
   Resize(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
 }
 
 void RenderWindow::Show() {
-  ShowWindow(window, SW_SHOW);
-  SetForegroundWindow(window);
-  SetFocus(window);
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  SetFocus(window_);
 }
 
 BOOL RenderWindow::Swap() {
-  const BOOL swapped = SwapBuffers(deviceContext);
+  const BOOL swapped = SwapBuffers(deviceContext_);
   // Frames draw over one another without a clear, and only inside the
   // picture; a fresh back buffer's bars must be made black again.
-  if (desktopFullScreen) ClearBars();
+  if (desktopFullScreen_) ClearBars();
   return swapped;
 }
 
@@ -400,7 +400,7 @@ void RenderWindow::SetSwapInterval() {
   const char* extensions = nullptr;
   if (auto get = reinterpret_cast<ExtensionsArbFunction>(
           reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringARB"))))
-    extensions = get(deviceContext);
+    extensions = get(deviceContext_);
   if (!ExtensionListed(extensions, "WGL_EXT_swap_control")) {
     if (auto get = reinterpret_cast<ExtensionsFunction>(
             reinterpret_cast<void*>(wglGetProcAddress("wglGetExtensionsStringEXT"))))
@@ -409,33 +409,33 @@ void RenderWindow::SetSwapInterval() {
   if (!ExtensionListed(extensions, "WGL_EXT_swap_control")) return;
   auto setInterval = reinterpret_cast<SwapIntervalFunction>(
       reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
-  swapIntervalSet = setInterval && setInterval(1);
+  swapIntervalSet_ = setInterval && setInterval(1);
 }
 
 void RenderWindow::SetDesktopFullScreen(bool on) {
   // A frame drawn meanwhile on another thread must not see half a change.
   LockGuard guard(&contextLock_);
-  if (!window || settings_.fullScreen != FullScreenKind::kDesktop || on == desktopFullScreen ||
-      IsIconic(window))
+  if (!window_ || settings_.fullScreen != FullScreenKind::kDesktop || on == desktopFullScreen_ ||
+      IsIconic(window_))
     return;
-  const DWORD visible = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & WS_VISIBLE;
+  const DWORD visible = static_cast<DWORD>(GetWindowLongA(window_, GWL_STYLE)) & WS_VISIBLE;
   if (on) {
-    GetWindowRect(window, &windowedRect_);
-    const RECT rect = MonitorRect(window);
-    desktopFullScreen = true;
-    SetWindowLongA(window, GWL_STYLE, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible);
-    SetWindowLongA(window, GWL_EXSTYLE, kFullScreenExStyle);
-    SetWindowPos(window, HWND_TOP, rect.left, rect.top, rect.right - rect.left,
+    GetWindowRect(window_, &windowedRect_);
+    const RECT rect = MonitorRect(window_);
+    desktopFullScreen_ = true;
+    SetWindowLongA(window_, GWL_STYLE, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible);
+    SetWindowLongA(window_, GWL_EXSTYLE, kFullScreenExStyle);
+    SetWindowPos(window_, HWND_TOP, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
     if (!cursorHidden_) ShowCursor(FALSE);
     cursorHidden_ = true;
   } else {
     const RECT rect = windowedRect_;
-    desktopFullScreen = false;
-    SetWindowLongA(window, GWL_STYLE,
+    desktopFullScreen_ = false;
+    SetWindowLongA(window_, GWL_STYLE,
                    WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | visible);
-    SetWindowLongA(window, GWL_EXSTYLE, kWindowedExStyle);
-    SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left,
+    SetWindowLongA(window_, GWL_EXSTYLE, kWindowedExStyle);
+    SetWindowPos(window_, nullptr, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER);
     if (cursorHidden_) ShowCursor(TRUE);
     cursorHidden_ = false;
@@ -443,17 +443,17 @@ void RenderWindow::SetDesktopFullScreen(bool on) {
   // WM_SIZE comes only when the client size changed; the projection must
   // follow the mode either way.
   RECT client;
-  GetClientRect(window, &client);
+  GetClientRect(window_, &client);
   ResizeWithContext(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
 }
 
 void RenderWindow::CoverMonitor() {
   LockGuard guard(&contextLock_);
-  const RECT rect = MonitorRect(window);
-  SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-               SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+  const RECT rect = MonitorRect(window_);
+  SetWindowPos(window_, nullptr, rect.left, rect.top, rect.right - rect.left,
+               rect.bottom - rect.top, SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
   RECT client;
-  GetClientRect(window, &client);
+  GetClientRect(window_, &client);
   ResizeWithContext(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
 }
 
@@ -463,80 +463,81 @@ void RenderWindow::Destroy() {
   // A host may destroy its own window before it calls Quit, and with it ours,
   // which it owns. Then the device context has gone with the window, and what
   // is left is released quietly: that is an ordinary shutdown, not an error.
-  const bool windowGone = window && !IsWindow(window);
+  const bool windowGone = window_ && !IsWindow(window_);
   auto report = [windowGone](const char* text) {
     if (!windowGone) ShutdownError(text);
   };
   // Each handle is cleared once it has been dealt with, released or not, so
   // a second Destroy touches nothing that is already gone and restores the
   // display and the cursor no second time.
-  if (fullscreen) {
+  if (fullscreen_) {
     ChangeDisplaySettingsA(nullptr, 0);
     ShowCursor(TRUE);
-    fullscreen = 0;
+    fullscreen_ = 0;
   }
   if (cursorHidden_) {
     ShowCursor(TRUE);
     cursorHidden_ = false;
   }
-  desktopFullScreen = false;
-  if (glContext) {
-    if (g_liveContext == glContext) g_liveContext = nullptr;
+  desktopFullScreen_ = false;
+  if (glContext_) {
+    if (g_liveContext == glContext_) g_liveContext = nullptr;
     // Only our own context is made not current: when activation failed in
     // Create there is nothing to release (and asking anyway fails, which
     // would report a failure that did not happen), and a context of the
     // host's current on this thread is not ours to drop.
-    if (wglGetCurrentContext() == glContext &&
+    if (wglGetCurrentContext() == glContext_ &&
         (!wglMakeCurrent(nullptr, nullptr) || Fails(Step::kReleaseCurrent))) {
       report("Release Of DC And RC Failed.");
     }
     // A context current on another thread cannot be deleted: when Quit comes
     // from elsewhere, the window's thread may still hold it from its frames.
-    BOOL deleted = wglDeleteContext(glContext);
+    BOOL deleted = wglDeleteContext(glContext_);
     if (!deleted && !windowGone && GetCurrentThreadId() != windowThread_ &&
         AskWindowThreadToRelease()) {
-      deleted = wglDeleteContext(glContext);
+      deleted = wglDeleteContext(glContext_);
     }
     if (!deleted || Fails(Step::kDeleteContext)) {
       report("Release Rendering Context Failed.");
     }
-    glContext = nullptr;
+    glContext_ = nullptr;
   }
-  if (deviceContext) {
-    if (!windowGone && (!ReleaseDC(window, deviceContext) || Fails(Step::kReleaseDeviceContext))) {
+  if (deviceContext_) {
+    if (!windowGone &&
+        (!ReleaseDC(window_, deviceContext_) || Fails(Step::kReleaseDeviceContext))) {
       ShutdownError("Release Device Context Failed.");
     }
-    deviceContext = nullptr;
+    deviceContext_ = nullptr;
   }
-  if (window) {
-    if (!windowGone && (!DestroyWindow(window) || Fails(Step::kDestroyWindow))) {
+  if (window_) {
+    if (!windowGone && (!DestroyWindow(window_) || Fails(Step::kDestroyWindow))) {
       ShutdownError("Could Not Release hWnd.");
     }
-    window = nullptr;
+    window_ = nullptr;
   }
   if (classRegistered_) {
     // A failed unregistration is reported once; trying again later could
     // only fail again.
     classRegistered_ = false;
-    if (!UnregisterClassA(kClassName, instance) || Fails(Step::kUnregisterClass)) {
+    if (!UnregisterClassA(kClassName, instance_) || Fails(Step::kUnregisterClass)) {
       report("Could Not Unregister Class.");
-      instance = nullptr;
+      instance_ = nullptr;
     }
   }
 }
 
 void RenderWindow::BuildFont() {
-  fontBase = glGenLists(kFontListCount);
+  fontBase_ = glGenLists(kFontListCount);
   HFONT font =
       CreateFontA(-14, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
                   CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Verdana");
-  SelectObject(deviceContext, font);
-  wglUseFontBitmapsA(deviceContext, kFontFirstChar, kFontListCount, fontBase);
+  SelectObject(deviceContext_, font);
+  wglUseFontBitmapsA(deviceContext_, kFontFirstChar, kFontListCount, fontBase_);
   DeleteObject(font);
 }
 
 void RenderWindow::DeleteFont() {
-  glDeleteLists(fontBase, kFontListCount);
+  glDeleteLists(fontBase_, kFontListCount);
 }
 
 LRESULT CALLBACK RenderWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -549,7 +550,7 @@ LRESULT CALLBACK RenderWindow::WindowProcedure(HWND window, UINT message, WPARAM
     case kReleaseContextMessage:
       // Another thread is about to draw and holds the lock on the context
       // meanwhile, so nothing here is using it.
-      if (self && self->glContext && wglGetCurrentContext() == self->glContext)
+      if (self && self->glContext_ && wglGetCurrentContext() == self->glContext_)
         wglMakeCurrent(nullptr, nullptr);
       return 1;
     case WM_PAINT: {
@@ -575,7 +576,7 @@ LRESULT CALLBACK RenderWindow::WindowProcedure(HWND window, UINT message, WPARAM
       // Alt+Enter toggles desktop full screen; held down, it toggles once.
       if (self && self->settings_.fullScreen == FullScreenKind::kDesktop && wParam == VK_RETURN &&
           (lParam & (1 << 29))) {
-        if (!(lParam & (1 << 30))) self->SetDesktopFullScreen(!self->desktopFullScreen);
+        if (!(lParam & (1 << 30))) self->SetDesktopFullScreen(!self->desktopFullScreen_);
         return 0;
       }
       break;
@@ -587,7 +588,7 @@ LRESULT CALLBACK RenderWindow::WindowProcedure(HWND window, UINT message, WPARAM
     case WM_DISPLAYCHANGE:
       // The monitor changed its resolution under desktop full screen: cover
       // it anew. Default processing follows as for any other window.
-      if (self && self->desktopFullScreen) self->CoverMonitor();
+      if (self && self->desktopFullScreen_) self->CoverMonitor();
       break;
     case WM_SYSCOMMAND:
       if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) return 0;

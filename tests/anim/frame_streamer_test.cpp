@@ -280,11 +280,11 @@ TEST(MemorySettings, ReadsBudgetAndModeAndFallsBackOnBadValues) {
     MemoryMode mode;
   } cases[] = {
       {"", kDefaultMemoryBudgetMiB, MemoryMode::kAuto},
-      {"[Memory]\r\nBudget=100\r\nMode=2\r\n", 100, MemoryMode::kStream},
-      {"[memory]\r\nbudget= 64 \r\nMODE=1\r\n", 64, MemoryMode::kPreload},
-      {"[Memory]\r\nBudget=3072\r\nMode=0\r\n", 3072, MemoryMode::kAuto},
+      {"[Memory]\r\nBudget=100\r\nMode=stream\r\n", 100, MemoryMode::kStream},
+      {"[memory]\r\nbudget= 64 \r\nMODE=PreLoad\r\n", 64, MemoryMode::kPreload},
+      {"[Memory]\r\nBudget=3072\r\nMode=auto\r\n", 3072, MemoryMode::kAuto},
       {"[Memory]\r\nBudget=1\r\n", 1, MemoryMode::kAuto},
-      {"[Memory]\r\nBudget=lots\r\nMode=stream\r\n", kDefaultMemoryBudgetMiB, MemoryMode::kAuto},
+      {"[Memory]\r\nBudget=lots\r\nMode=sometimes\r\n", kDefaultMemoryBudgetMiB, MemoryMode::kAuto},
       {"[Memory]\r\nBudget=0\r\nMode=3\r\n", kDefaultMemoryBudgetMiB, MemoryMode::kAuto},
       {"[Memory]\r\nBudget=-5\r\nMode=-1\r\n", kDefaultMemoryBudgetMiB, MemoryMode::kAuto},
       {"[Memory]\r\nBudget=3073\r\nMode=1.5\r\n", kDefaultMemoryBudgetMiB, MemoryMode::kAuto},
@@ -354,8 +354,8 @@ TEST_F(PlannedFolder, StreamsWhatDoesNotFitOrWhatTheSettingsAskToStream) {
     const char* memory;
     bool stream;
   } cases[] = {
-      {"[Memory]\r\nMode=2\r\n", true},
-      {"[Memory]\r\nMode=1\r\nBudget=1\r\n", false},
+      {"[Memory]\r\nMode=stream\r\n", true},
+      {"[Memory]\r\nMode=preload\r\nBudget=1\r\n", false},
   };
   Make({{"a", 3}});
   for (const Case& c : cases) {
@@ -384,7 +384,7 @@ TEST_F(PlannedFolder, AFrameLargerThanTheBudgetIsNamedWithItsSize) {
   // The same set preloads, budget or not, when the settings say so.
   folder_.Write("settings.ini",
                 "[Animations]\r\nanim1=a\r\nanim2=big\r\n[Memory]\r\nBudget="
-                "1\r\nMode=1\r\n");
+                "1\r\nMode=preload\r\n");
   EXPECT_TRUE(Plan().error.empty());
 }
 
@@ -422,7 +422,7 @@ TEST_F(PlannedFolder, ASetThatFitsIsPreloadedAndOneThatDoesNotStreamsFromItsFirs
   }
   folder_.Write("settings.ini",
                 "[Animations]\r\nanim1=a\r\nanim2=b\r\nanim3=c\r\nanim4=d\r\n"
-                "[Memory]\r\nMode=2\r\n");
+                "[Memory]\r\nMode=stream\r\n");
   AnimationSet set;
   ASSERT_EQ(set.LoadPlanned(Plan(), preloader, uploader), 1);
   EXPECT_EQ(preloader.loads, 4);
@@ -448,7 +448,7 @@ TEST_F(PlannedFolder, ASetThatFitsIsPreloadedAndOneThatDoesNotStreamsFromItsFirs
 // working directory is its own): streamed frames are still read from the
 // data folder, by its full path, and every series keeps all its frames.
 TEST_F(PlannedFolder, StreamedFramesComeFromTheDataFolderWhateverTheWorkingDirectory) {
-  Make({{"a", 4}, {"b", 4}, {"c", 4}, {"d", 4}}, "[Memory]\r\nMode=2\r\nBudget=1\r\n");
+  Make({{"a", 4}, {"b", 4}, {"c", 4}, {"d", 4}}, "[Memory]\r\nMode=stream\r\nBudget=1\r\n");
   class DiskUploader : public TextureUploader {
    public:
     int32_t Upload(const char* path, uint32_t* name) override {
@@ -506,7 +506,7 @@ TEST(FrameStreamerPaths, FramesAreNamedFromTheGivenFolder) {
 }
 
 TEST_F(PlannedFolder, StreamedLoadFailuresKeepTheirOwnTexts) {
-  Make({{"a", 2}, {"b", 2}}, "[Memory]\r\nMode=2\r\n");
+  Make({{"a", 2}, {"b", 2}}, "[Memory]\r\nMode=stream\r\n");
   FakeUploader uploader;
   CountingPreloader preloader;
   uploader.missing.insert(FramePath("b", 1));

@@ -115,7 +115,10 @@ TEST(ReadMe, DocumentsEveryKeyOfTheSettingsTablesWithItsDefault) {
       SCOPED_TRACE(name);
       auto it = documented.find(name);
       ASSERT_NE(it, documented.end()) << "not documented";
-      EXPECT_FLOAT_EQ(std::stof(it->second), key.fallback);
+      if (key.kind == kelvara::ValueKind::kWord)
+        EXPECT_EQ(it->second, kelvara::SettingValueText(key, key.fallback));
+      else
+        EXPECT_FLOAT_EQ(std::stof(it->second), key.fallback);
     }
   }
   EXPECT_EQ(documented.size(), keys);
@@ -134,8 +137,7 @@ TEST(ReadMe, DocumentsTheMemoryKeysRangesAndModes) {
             std::string::npos);
   using kelvara::MemoryMode;
   for (MemoryMode mode : {MemoryMode::kAuto, MemoryMode::kPreload, MemoryMode::kStream}) {
-    const std::string documented =
-        std::to_string(static_cast<int>(mode)) + " (" + kelvara::MemoryModeName(mode) + "):";
+    const std::string documented = std::string(kelvara::MemoryModeName(mode)) + ":";
     EXPECT_NE(flowed.find(documented), std::string::npos) << documented;
   }
   EXPECT_EQ(kelvara::MemorySettings().mode, MemoryMode::kAuto);

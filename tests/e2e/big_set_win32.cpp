@@ -115,7 +115,7 @@ class BigSet : public ::testing::Test {
   }
   // `animationFrames` per animation, `frames` rendered.
   void CheckStreamedRun(const std::string& exe, int animationFrames, int frames) {
-    MakeSet(animationFrames, "[Memory]\r\nBudget=1\r\nMode=2\r\n");
+    MakeSet(animationFrames, "[Memory]\r\nBudget=1\r\nMode=stream\r\n");
     const HostRun run = Run(frames, exe);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, kExitOk) << run.err;
@@ -161,7 +161,7 @@ TEST_F(BigSet, AnUnreadableFrameShowsTheLoaderBoxOnceWhenLoadedOrStreamed) {
   struct Case {
     const char* memory;
     const char* when;
-  } cases[] = {{"", "loading"}, {"[Memory]\r\nBudget=1\r\nMode=2\r\n", "playing"}};
+  } cases[] = {{"", "loading"}, {"[Memory]\r\nBudget=1\r\nMode=stream\r\n", "playing"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
     MakeSet(6, c.memory);

@@ -72,6 +72,19 @@ TEST(MusicRun, ColourChangesLineUpWithTheBeats) {
                       static_cast<long>(std::strtoul(event.fields.at("rgb").c_str(), nullptr, 0))});
   }
   ASSERT_EQ(pixels.size(), static_cast<size_t>(kFrames));
+  // A colour change can show only at a frame, so the grid can be judged only
+  // when frames come about as often as the player sends them. Where they come
+  // far apart (32-bit Windows programs run through an emulator), one frame is
+  // already most of the tolerance.
+  std::vector<double> gaps;
+  for (size_t i = 1; i < pixels.size(); ++i)
+    gaps.push_back(pixels[i].audioMs - pixels[i - 1].audioMs);
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  const double frameMs = gaps[gaps.size() / 2];
+  if (frameMs > 40.0) {
+    GTEST_SKIP() << "frames came " << frameMs
+                 << " ms apart here; judging beats against the grid needs them at most 40 ms apart";
+  }
 
   // Which colour leads in each frame, from the second half-beat on.
   std::vector<double> changes;

@@ -172,7 +172,7 @@ TEST_F(PluginCycles, TwoStreamedSetsOneAfterAnotherStartAndStopCleanly) {
   std::vector<MemorySample> samples;
   folder_.Write("Kelvara\\settings.ini",
                 "[Animations]\r\nanim1=clip1\r\nanim2=clip2\r\nanim3="
-                "clip3\r\nanim4=clip4\r\n[Memory]\r\nMode=2\r\n");
+                "clip3\r\nanim4=clip4\r\n[Memory]\r\nMode=stream\r\n");
   ASSERT_TRUE(RunCycles(1, CycleKind::kStart, &samples));
   // 80 frames of 341 KiB in a budget of 1 MiB.
   folder_.Write("Kelvara\\settings.ini", list + "[Memory]\r\nBudget=1\r\n");

@@ -190,11 +190,11 @@ TEST_F(PluginEntries, StartGoesOnWithoutMemoryForTheSplash) {
   EXPECT_EQ(boxes_.boxes()[0].caption, "Kelvara");
   EXPECT_EQ(boxes_.boxes()[0].style, 0x24u);
   EXPECT_EQ(boxes_.boxes()[0].owner, nullptr);
-  ASSERT_NE(app.Window()->window, nullptr);
-  EXPECT_TRUE(IsWindowVisible(app.Window()->window));
+  ASSERT_NE(app.Window()->Handle(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(app.Window()->Handle()));
   app.Frame();
   app.Stop();
-  EXPECT_FALSE(IsWindow(app.Window()->window));
+  EXPECT_FALSE(IsWindow(app.Window()->Handle()));
   SetCurrentDirectoryA(startDirectory_.c_str());
 }
 

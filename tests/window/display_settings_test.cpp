@@ -46,11 +46,20 @@ TEST(DisplaySettings, EachKeyTakesItsValuesAndRefusedOnesChangeNothing) {
       {kDisplayWindowWidth, "800px", nullptr},
       {kDisplayWindowWidth, "", nullptr},
       {kDisplayWindowWidth, "99999999999", nullptr},
+      {kDisplayWindowWidth, "8e2", nullptr},
+      {kDisplayWindowWidth, "+800", nullptr},
+      {kDisplayWindowWidth, "800.0", nullptr},
+      {kDisplayWindowWidth, "0x320", nullptr},
+      {kDisplayWindowWidth, "0800", "000 800x480 0"},
       {kDisplayWindowHeight, "720", "000 640x720 0"},
       {kDisplayVSync, "on", "000 640x480 1"},
       {kDisplayVSync, "Yes", "000 640x480 1"},
       {kDisplayVSync, "1", "000 640x480 1"},
       {kDisplayVSync, "maybe", nullptr},
+      {kDisplayVSync, "TRUE", "000 640x480 1"},
+      {kDisplayVSync, "False", "000 640x480 0"},
+      {kDisplayStart, "ASK", "000 640x480 0"},
+      {kDisplayStart, "", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(kDisplayKeys[c.key].key) + "=" + c.text);
@@ -107,8 +116,9 @@ TEST(DisplaySettings, FileIsReadKeyByKeyAndTheCheckerNamesWhatFellBack) {
   DisplayReading reading;
   ReadDisplaySettings(path.c_str(), &reading);
   EXPECT_EQ(Describe(reading.settings), "111 640x720 0");
-  EXPECT_EQ(reading.state[kDisplayWindowWidth], DisplayKeyState::kRejected);
-  EXPECT_EQ(reading.state[kDisplayVSync], DisplayKeyState::kAbsent) << "empty is the default";
+  EXPECT_TRUE(reading.keys[kDisplayWindowWidth].fromFile);
+  EXPECT_FALSE(reading.keys[kDisplayWindowWidth].usable) << "rejected";
+  EXPECT_FALSE(reading.keys[kDisplayVSync].fromFile) << "empty is the default";
   const check::FolderCheck display = check::CheckDataFolder(folder.path());
   EXPECT_EQ(display.display[kDisplayStart], "[Display] Start = Windowed (file)");
   const std::string report = check::FormatFolderCheck(display);
@@ -118,6 +128,24 @@ TEST(DisplaySettings, FileIsReadKeyByKeyAndTheCheckerNamesWhatFellBack) {
         "default 640 is used\n",
         "settings.ini has the unknown key [Display] Colours\n"})
     EXPECT_NE(report.find(part), std::string::npos) << part << "\nin\n" << report;
+
+  // A word that is not one of the key's says which words are.
+  folder.Write("settings.ini",
+               "[Animations]\r\nanim1=a\r\n[Display]\r\nStart=yes\r\nFullScreen=full\r\n"
+               "Picture=stretch\r\nVSync=maybe\r\n");
+  const check::FolderCheck words = check::CheckDataFolder(folder.path());
+  EXPECT_EQ(words.display[kDisplayVSync],
+            "[Display] VSync = off (default; the file's \"maybe\" is not accepted)");
+  const std::string wordReport = check::FormatFolderCheck(words);
+  for (const char* part :
+       {"settings.ini: [Display] Start = \"yes\" is not ask, windowed or fullscreen; the default "
+        "ask is used\n",
+        "settings.ini: [Display] FullScreen = \"full\" is not switch or desktop; the default "
+        "switch is used\n",
+        "settings.ini: [Display] Picture = \"stretch\" is not fit or fill; the default fit is "
+        "used\n",
+        "settings.ini: [Display] VSync = \"maybe\" is not on or off; the default off is used\n"})
+    EXPECT_NE(wordReport.find(part), std::string::npos) << part << "\nin\n" << wordReport;
 }
 
 TEST(DisplaySettings, PictureKeepsItsShapeBetweenBarsOrFillsTheScreen) {

@@ -52,8 +52,8 @@ TEST(RenderWindowDisplaySettings, SwapIntervalIsSetWhenAskedAndAnnounced) {
     auto interval = reinterpret_cast<int(WINAPI*)()>(
         reinterpret_cast<void*>(wglGetProcAddress("wglGetSwapIntervalEXT")));
     ASSERT_TRUE(extensions && interval);
-    ASSERT_TRUE(ExtensionListed(extensions(window.deviceContext), "WGL_EXT_swap_control"));
-    EXPECT_EQ(window.swapIntervalSet, vsync);
+    ASSERT_TRUE(ExtensionListed(extensions(window.DeviceContext()), "WGL_EXT_swap_control"));
+    EXPECT_EQ(window.SwapIntervalSet(), vsync);
     if (vsync) {
       EXPECT_EQ(interval(), 1);
     }
@@ -82,7 +82,7 @@ class DisplaySettingsDesktop : public ::testing::Test {
     window_.Show();
   }
   void AltEnter(LPARAM repeat = 0) {
-    SendMessageA(window_.window, WM_SYSKEYDOWN, VK_RETURN, (1 << 29) | repeat | 0x1c0001);
+    SendMessageA(window_.Handle(), WM_SYSKEYDOWN, VK_RETURN, (1 << 29) | repeat | 0x1c0001);
   }
   std::vector<long> FullScreenShape() {
     const long w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
@@ -97,11 +97,11 @@ class DisplaySettingsDesktop : public ::testing::Test {
 
 TEST_F(DisplaySettingsDesktop, AltEnterTogglesInPlaceKeepingContextTexturesAndPlace) {
   Create(PictureFit::kFit, 0);
-  SetWindowPos(window_.window, nullptr, 50, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  const std::vector<long> windowed = Shape(window_.window);
+  SetWindowPos(window_.Handle(), nullptr, 50, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  const std::vector<long> windowed = Shape(window_.Handle());
   EXPECT_EQ(windowed[6], 640);
-  const HWND handle = window_.window;
-  const HGLRC context = window_.glContext;
+  const HWND handle = window_.Handle();
+  const HGLRC context = window_.GlContext();
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -112,16 +112,16 @@ TEST_F(DisplaySettingsDesktop, AltEnterTogglesInPlaceKeepingContextTexturesAndPl
     SCOPED_TRACE(round);
     AltEnter();
     AltEnter(1 << 30);  // the key held down repeats: no second toggle
-    EXPECT_TRUE(window_.desktopFullScreen);
-    EXPECT_EQ(Shape(window_.window), FullScreenShape());
+    EXPECT_TRUE(window_.DesktopFullScreen());
+    EXPECT_EQ(Shape(window_.Handle()), FullScreenShape());
     EXPECT_EQ(Viewport(), (std::vector<GLint>{0, 0, 1024, 768}));
     EXPECT_EQ(CursorCount(), cursor_ - 1) << "hidden in full screen";
     EXPECT_EQ(CurrentDisplayMode(), mode_);
     AltEnter();
-    EXPECT_EQ(Shape(window_.window), windowed) << "back where it was";
+    EXPECT_EQ(Shape(window_.Handle()), windowed) << "back where it was";
     EXPECT_EQ(Viewport(), (std::vector<GLint>{0, 0, 640, 480}));
     EXPECT_EQ(CursorCount(), cursor_);
-    EXPECT_EQ(window_.window, handle);
+    EXPECT_EQ(window_.Handle(), handle);
     EXPECT_EQ(wglGetCurrentContext(), context);
     unsigned char read[4] = {};
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read);
@@ -132,9 +132,9 @@ TEST_F(DisplaySettingsDesktop, AltEnterTogglesInPlaceKeepingContextTexturesAndPl
 
 TEST_F(DisplaySettingsDesktop, FullScreenCoversTheDesktopAndFollowsItsResolution) {
   Create(PictureFit::kFit, 1);
-  EXPECT_EQ(window_.fullscreen, 0) << "nothing for Destroy to restore";
-  EXPECT_EQ(Shape(window_.window), FullScreenShape());
-  EXPECT_EQ(window_.width, 1024u);
+  EXPECT_EQ(window_.Fullscreen(), 0) << "nothing for Destroy to restore";
+  EXPECT_EQ(Shape(window_.Handle()), FullScreenShape());
+  EXPECT_EQ(window_.Width(), 1024u);
   EXPECT_EQ(CurrentDisplayMode(), mode_);
   // Someone else changes the resolution: full screen follows the monitor.
   DEVMODEA mode = {};
@@ -144,22 +144,22 @@ TEST_F(DisplaySettingsDesktop, FullScreenCoversTheDesktopAndFollowsItsResolution
   mode.dmPelsHeight = 600;
   ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
   DrainMessages();
-  EXPECT_EQ(Shape(window_.window), (std::vector<long>{1, 0, 0, 0, 800, 600, 800, 600}));
-  EXPECT_EQ(window_.width, 800u);
+  EXPECT_EQ(Shape(window_.Handle()), (std::vector<long>{1, 0, 0, 0, 800, 600, 800, 600}));
+  EXPECT_EQ(window_.Width(), 800u);
   ChangeDisplaySettingsA(nullptr, 0);
   DrainMessages();
-  EXPECT_EQ(Shape(window_.window), FullScreenShape());
+  EXPECT_EQ(Shape(window_.Handle()), FullScreenShape());
   // Leaving a full screen it started in puts the window at the top left.
   window_.SetDesktopFullScreen(false);
-  EXPECT_EQ(Shape(window_.window)[2], 0);
-  EXPECT_EQ(Shape(window_.window)[6], 640);
+  EXPECT_EQ(Shape(window_.Handle())[2], 0);
+  EXPECT_EQ(Shape(window_.Handle())[6], 640);
 }
 
 class DisplaySettingsWideDesktop : public DisplaySettingsDesktop {};
 
 TEST_F(DisplaySettingsWideDesktop, PictureStandsBetweenBlackBarsOrFillsTheScreen) {
   Create(PictureFit::kFit, 1);
-  EXPECT_EQ(Shape(window_.window), (std::vector<long>{1, 0, 0, 0, 1024, 576, 1024, 576}));
+  EXPECT_EQ(Shape(window_.Handle()), (std::vector<long>{1, 0, 0, 0, 1024, 576, 1024, 576}));
   EXPECT_EQ(Viewport(), (std::vector<GLint>{128, 0, 768, 576}));
   // Whatever a fresh back buffer holds (red here), a frame drawn over
   // width x height shows between black bars.
@@ -168,7 +168,7 @@ TEST_F(DisplaySettingsWideDesktop, PictureStandsBetweenBlackBarsOrFillsTheScreen
   for (int frame = 0; frame < 2; ++frame) {
     glDisable(GL_TEXTURE_2D);
     glColor3ub(255, 255, 255);
-    glRectd(0.0, 0.0, window_.width, window_.height);
+    glRectd(0.0, 0.0, window_.Width(), window_.Height());
     EXPECT_NE(window_.Swap(), FALSE);
     unsigned char row[1024][4];
     glReadBuffer(GL_BACK);
@@ -187,7 +187,7 @@ TEST_F(DisplaySettingsWideDesktop, PictureStandsBetweenBlackBarsOrFillsTheScreen
 
   Create(PictureFit::kFill, 1);
   EXPECT_EQ(Viewport(), (std::vector<GLint>{0, 0, 1024, 576}));
-  EXPECT_EQ(window_.height, 576u);
+  EXPECT_EQ(window_.Height(), 576u);
 }
 
 }  // namespace

@@ -17,15 +17,10 @@ namespace {
 
 using testing::ClassRegistered;
 using testing::DrainMessages;
+using testing::FailStep;
+using testing::kRenderWindowClass;
 using testing::MessageBoxRecorder;
 using testing::TakeQuitRequest;
-
-constexpr char kClass[] = "OpenGLRenderingWindowClass";
-
-struct FailStep {
-  explicit FailStep(RenderWindow::Step step) { RenderWindow::FailStepForTesting(step); }
-  ~FailStep() { RenderWindow::FailStepForTesting(RenderWindow::Step::kNone); }
-};
 
 // Runs `work` on a thread of its own and serves this thread's messages until
 // it ends, as a host's window thread does while its playback thread draws.
@@ -60,7 +55,7 @@ FrameSeen Frame(RenderWindow* window, float red) {
   window->NoteFrameThread();
   seen.bound = window->BeginContextUse();
   if (seen.bound) {
-    seen.current = wglGetCurrentContext() == window->glContext;
+    seen.current = wglGetCurrentContext() == window->GlContext();
     glClearColor(red, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     GLubyte pixel[4] = {};
@@ -88,7 +83,7 @@ class ContextThreads : public ::testing::Test {
     DrainMessages();
     TakeQuitRequest();
     EXPECT_TRUE(boxes_.boxes().empty()) << boxes_.boxes()[0].text;
-    EXPECT_FALSE(ClassRegistered(kClass));
+    EXPECT_FALSE(ClassRegistered(kRenderWindowClass));
     EXPECT_EQ(RenderWindow::LiveContext(), nullptr);
   }
 
@@ -101,11 +96,11 @@ TEST_F(ContextThreads, TheWindowsThreadBindsOnceAndKeepsIt) {
   EXPECT_TRUE(first.bound);
   EXPECT_TRUE(first.current);
   EXPECT_EQ(first.red, 255);
-  EXPECT_EQ(first.afterwards, window_.glContext) << "kept for the next frame";
+  EXPECT_EQ(first.afterwards, window_.GlContext()) << "kept for the next frame";
   FrameSeen second = Frame(&window_, 0.0f);
   EXPECT_TRUE(second.bound);
   EXPECT_EQ(second.red, 0);
-  EXPECT_EQ(second.afterwards, window_.glContext);
+  EXPECT_EQ(second.afterwards, window_.GlContext());
 }
 
 TEST_F(ContextThreads, OtherThreadsDrawAndLetGo) {
@@ -123,7 +118,7 @@ TEST_F(ContextThreads, OtherThreadsDrawAndLetGo) {
 }
 
 TEST_F(ContextThreads, AnotherThreadGetsTheContextTheWindowsThreadKept) {
-  EXPECT_EQ(Frame(&window_, 1.0f).afterwards, window_.glContext);
+  EXPECT_EQ(Frame(&window_, 1.0f).afterwards, window_.GlContext());
   // The window's thread serves its messages meanwhile, as a host's does,
   // and lets go when asked.
   FrameSeen seen;
@@ -139,11 +134,11 @@ TEST_F(ContextThreads, AnotherThreadGetsTheContextTheWindowsThreadKept) {
 TEST_F(ContextThreads, TheWindowProcedureResizesWhateverThreadDraws) {
   OnAnotherThread([&] { Frame(&window_, 1.0f); });
   // A resize on the window's thread binds the context for itself.
-  SetWindowPos(window_.window, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(window_.Handle(), nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
   RECT client;
-  GetClientRect(window_.window, &client);
-  EXPECT_EQ(window_.width, static_cast<unsigned>(client.right));
-  EXPECT_EQ(window_.height, static_cast<unsigned>(client.bottom));
+  GetClientRect(window_.Handle(), &client);
+  EXPECT_EQ(window_.Width(), static_cast<unsigned>(client.right));
+  EXPECT_EQ(window_.Height(), static_cast<unsigned>(client.bottom));
   EXPECT_EQ(wglGetCurrentContext(), nullptr) << "given back after the resize";
   GLint viewport[4] = {};
   OnAnotherThread([&] {
@@ -167,7 +162,7 @@ TEST(HostDestroyedTheWindow, DestroyReleasesTheRestQuietly) {
     ASSERT_EQ(window.Create("Kelvara test", 320, 240, 16, 0), 1);
     window.ReleaseContextOnThisThread();
     if (keptByFrames) Frame(&window, 1.0f);
-    HWND ours = window.window;
+    HWND ours = window.Handle();
     if (keptByFrames) DestroyWindow(ours);
     DestroyWindow(host);
     ASSERT_FALSE(IsWindow(ours));
@@ -175,10 +170,10 @@ TEST(HostDestroyedTheWindow, DestroyReleasesTheRestQuietly) {
     FailStep fail(RenderWindow::Step::kReleaseDeviceContext);
     window.Destroy();
     EXPECT_TRUE(boxes.boxes().empty());
-    EXPECT_EQ(window.glContext, nullptr);
-    EXPECT_EQ(window.window, nullptr);
+    EXPECT_EQ(window.GlContext(), nullptr);
+    EXPECT_EQ(window.Handle(), nullptr);
     EXPECT_EQ(wglGetCurrentContext(), nullptr);
-    EXPECT_FALSE(ClassRegistered(kClass)) << "the class is given back";
+    EXPECT_FALSE(ClassRegistered(kRenderWindowClass)) << "the class is given back";
     EXPECT_EQ(RenderWindow::LiveContext(), nullptr);
     DrainMessages();
   }

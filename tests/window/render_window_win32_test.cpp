@@ -18,17 +18,11 @@ using testing::ClassRegistered;
 using testing::CurrentDisplayMode;
 using testing::CursorCount;
 using testing::DrainMessages;
+using testing::FailStep;
 using testing::InspectingBoxes;
+using testing::kRenderWindowClass;
 using testing::MessageBoxRecorder;
 using testing::TakeQuitRequest;
-
-constexpr char kClass[] = "OpenGLRenderingWindowClass";
-
-// Resets the failure seam whatever the test's outcome.
-struct FailStep {
-  explicit FailStep(RenderWindow::Step step) { RenderWindow::FailStepForTesting(step); }
-  ~FailStep() { RenderWindow::FailStepForTesting(RenderWindow::Step::kNone); }
-};
 
 void ExpectBox(const testing::RecordedBox& box, const char* text, const char* caption,
                unsigned style) {
@@ -44,14 +38,14 @@ class RenderWindowTest : public ::testing::Test {
     window_.Destroy();
     DrainMessages();
     TakeQuitRequest();
-    EXPECT_FALSE(ClassRegistered(kClass)) << "a test left the class registered";
+    EXPECT_FALSE(ClassRegistered(kRenderWindowClass)) << "a test left the class registered";
   }
   void CreateWindowed() {
     ASSERT_EQ(window_.Create("Kelvara test", 640, 480, 16, 0), 1);
     ASSERT_TRUE(boxes_.boxes().empty());
   }
   LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) {
-    return SendMessageA(window_.window, message, wParam, lParam);
+    return SendMessageA(window_.Handle(), message, wParam, lParam);
   }
 
   MessageBoxRecorder boxes_;
@@ -66,64 +60,64 @@ TEST_F(RenderWindowTest, ConstructionSeedsTheGeneratorFromTheClock) {
   SeedRandomWith(987654);
   EXPECT_EQ(RandomDraw(), first);
   EXPECT_EQ(RandomDraw(), second);
-  EXPECT_EQ(fresh.instance, GetModuleHandleA(nullptr));
-  EXPECT_EQ(fresh.parentWindow, reinterpret_cast<HWND>(0x1234));
-  EXPECT_EQ(fresh.window, nullptr);
+  EXPECT_EQ(fresh.Instance(), GetModuleHandleA(nullptr));
+  EXPECT_EQ(fresh.ParentWindow(), reinterpret_cast<HWND>(0x1234));
+  EXPECT_EQ(fresh.Handle(), nullptr);
 }
 
 TEST_F(RenderWindowTest, WindowedCreateGivesAHiddenWindowWithItsContextCurrent) {
   CreateWindowed();
-  EXPECT_EQ(window_.colorBits, 16);
-  EXPECT_EQ(window_.fullscreen, 0);
+  EXPECT_EQ(window_.ColorBits(), 16);
+  EXPECT_EQ(window_.Fullscreen(), 0);
   RECT client, outer;
-  GetClientRect(window_.window, &client);
-  GetWindowRect(window_.window, &outer);
+  GetClientRect(window_.Handle(), &client);
+  GetWindowRect(window_.Handle(), &outer);
   EXPECT_EQ(client.right - client.left, 640);
   EXPECT_EQ(client.bottom - client.top, 480);
   EXPECT_EQ(outer.left, 0);
   EXPECT_EQ(outer.top, 0);
 
-  EXPECT_FALSE(IsWindowVisible(window_.window));
-  const DWORD style = GetWindowLongA(window_.window, GWL_STYLE);
-  const DWORD exStyle = GetWindowLongA(window_.window, GWL_EXSTYLE);
+  EXPECT_FALSE(IsWindowVisible(window_.Handle()));
+  const DWORD style = GetWindowLongA(window_.Handle(), GWL_STYLE);
+  const DWORD exStyle = GetWindowLongA(window_.Handle(), GWL_EXSTYLE);
   EXPECT_EQ(style & (WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_POPUP),
             static_cast<DWORD>(WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
   EXPECT_EQ(exStyle & (WS_EX_APPWINDOW | WS_EX_TOOLWINDOW),
             static_cast<DWORD>(WS_EX_APPWINDOW | WS_EX_TOOLWINDOW));
   char title[64];
-  GetWindowTextA(window_.window, title, sizeof(title));
+  GetWindowTextA(window_.Handle(), title, sizeof(title));
   EXPECT_STREQ(title, "Kelvara test");
-  EXPECT_EQ(GetParent(window_.window), nullptr);
+  EXPECT_EQ(GetParent(window_.Handle()), nullptr);
   WNDCLASSA info;
-  ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), kClass, &info));
+  ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), kRenderWindowClass, &info));
   EXPECT_EQ(info.style, 0x23u);  // CS_OWNDC among them: the GL context keeps its DC
 
-  EXPECT_EQ(wglGetCurrentContext(), window_.glContext);
-  EXPECT_EQ(wglGetCurrentDC(), window_.deviceContext);
-  EXPECT_EQ(GetWindowLongA(window_.window, GWL_USERDATA), reinterpret_cast<LONG>(&window_));
+  EXPECT_EQ(wglGetCurrentContext(), window_.GlContext());
+  EXPECT_EQ(wglGetCurrentDC(), window_.DeviceContext());
+  EXPECT_EQ(GetWindowLongA(window_.Handle(), GWL_USERDATA), reinterpret_cast<LONG>(&window_));
   PIXELFORMATDESCRIPTOR format;
-  DescribePixelFormat(window_.deviceContext, GetPixelFormat(window_.deviceContext), sizeof(format),
-                      &format);
+  DescribePixelFormat(window_.DeviceContext(), GetPixelFormat(window_.DeviceContext()),
+                      sizeof(format), &format);
   EXPECT_TRUE(format.dwFlags & PFD_DOUBLEBUFFER);
   EXPECT_TRUE(format.dwFlags & PFD_SUPPORT_OPENGL);
   // The font lists exist, one per character from the space on.
-  ASSERT_NE(window_.fontBase, 0u);
-  EXPECT_TRUE(glIsList(window_.fontBase));
-  EXPECT_TRUE(glIsList(window_.fontBase + 95));
+  ASSERT_NE(window_.FontBase(), 0u);
+  EXPECT_TRUE(glIsList(window_.FontBase()));
+  EXPECT_TRUE(glIsList(window_.FontBase() + 95));
 
   window_.Show();
-  EXPECT_TRUE(IsWindowVisible(window_.window));
+  EXPECT_TRUE(IsWindowVisible(window_.Handle()));
   EXPECT_NE(window_.Swap(), FALSE);
 
   // Destroy releases everything, and a second Destroy finds nothing to do.
   const int cursor = CursorCount();
   window_.Destroy();
-  EXPECT_EQ(window_.glContext, nullptr);
-  EXPECT_EQ(window_.deviceContext, nullptr);
-  EXPECT_EQ(window_.window, nullptr);
+  EXPECT_EQ(window_.GlContext(), nullptr);
+  EXPECT_EQ(window_.DeviceContext(), nullptr);
+  EXPECT_EQ(window_.Handle(), nullptr);
   EXPECT_EQ(wglGetCurrentContext(), nullptr);
-  EXPECT_FALSE(FindWindowA(kClass, nullptr));
-  EXPECT_FALSE(ClassRegistered(kClass));
+  EXPECT_FALSE(FindWindowA(kRenderWindowClass, nullptr));
+  EXPECT_FALSE(ClassRegistered(kRenderWindowClass));
   window_.Destroy();
   EXPECT_TRUE(boxes_.boxes().empty());
   EXPECT_EQ(CursorCount(), cursor);
@@ -163,16 +157,16 @@ TEST_F(RenderWindowTest, ProjectionIsPixelExactFromTheBottomLeft) {
   // colour.
   glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
   window_.Resize(200, 0);
-  EXPECT_EQ(window_.width, 200u);
-  EXPECT_EQ(window_.height, 1u);
+  EXPECT_EQ(window_.Width(), 200u);
+  EXPECT_EQ(window_.Height(), 1u);
   EXPECT_EQ(viewport(), (std::vector<GLint>{0, 0, 200, 1}));
   GLfloat clear[4];
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
   EXPECT_EQ(clear[0], 0.0f);
   EXPECT_EQ(clear[3], 1.0f);
   window_.Resize(0, 50);
-  EXPECT_EQ(window_.width, 0u);
-  EXPECT_EQ(window_.height, 50u);
+  EXPECT_EQ(window_.Width(), 0u);
+  EXPECT_EQ(window_.Height(), 50u);
 }
 
 TEST_F(RenderWindowTest, WindowProcedureHandlesSizeKeysCommandsAndPaint) {
@@ -180,8 +174,8 @@ TEST_F(RenderWindowTest, WindowProcedureHandlesSizeKeysCommandsAndPaint) {
   DrainMessages();
   TakeQuitRequest();
   EXPECT_EQ(Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(320, 0)), 0);
-  EXPECT_EQ(window_.width, 320u);
-  EXPECT_EQ(window_.height, 1u);
+  EXPECT_EQ(window_.Width(), 320u);
+  EXPECT_EQ(window_.Height(), 1u);
 
   // Escape, close and Alt+F4 (SC_CLOSE, which default processing turns into
   // WM_CLOSE) only ask to quit; other keys do not.
@@ -189,39 +183,39 @@ TEST_F(RenderWindowTest, WindowProcedureHandlesSizeKeysCommandsAndPaint) {
   MSG quit;
   ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(quit.wParam, 0u);
-  EXPECT_EQ(Send(WM_KEYDOWN, 'A', 0), DefWindowProcA(window_.window, WM_KEYDOWN, 'A', 0));
+  EXPECT_EQ(Send(WM_KEYDOWN, 'A', 0), DefWindowProcA(window_.Handle(), WM_KEYDOWN, 'A', 0));
   EXPECT_EQ(Send(WM_KEYDOWN, VK_SPACE, 0), 0);
   EXPECT_FALSE(TakeQuitRequest());
   EXPECT_EQ(Send(WM_CLOSE, 0, 0), 0);
   EXPECT_TRUE(TakeQuitRequest());
   Send(WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_TRUE(TakeQuitRequest());
-  EXPECT_TRUE(IsWindow(window_.window));
+  EXPECT_TRUE(IsWindow(window_.Handle()));
 
-  HDC dc = GetDC(window_.window);
+  HDC dc = GetDC(window_.Handle());
   EXPECT_EQ(Send(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
-  ReleaseDC(window_.window, dc);
+  ReleaseDC(window_.Handle(), dc);
   window_.Show();
-  InvalidateRect(window_.window, nullptr, FALSE);
+  InvalidateRect(window_.Handle(), nullptr, FALSE);
   EXPECT_EQ(Send(WM_PAINT, 0, 0), 0);
-  EXPECT_FALSE(GetUpdateRect(window_.window, nullptr, FALSE));
+  EXPECT_FALSE(GetUpdateRect(window_.Handle(), nullptr, FALSE));
 
   // The screen saver and monitor power-down are refused; any other command
   // gets default processing: minimising happens, and its WM_SIZE projects
   // onto a one-pixel-high area.
   EXPECT_EQ(Send(WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
   EXPECT_EQ(Send(WM_SYSCOMMAND, SC_MONITORPOWER, 2), 0);
-  EXPECT_FALSE(IsIconic(window_.window));
+  EXPECT_FALSE(IsIconic(window_.Handle()));
   Send(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  EXPECT_TRUE(IsIconic(window_.window));
-  EXPECT_EQ(window_.height, 1u);
+  EXPECT_TRUE(IsIconic(window_.Handle()));
+  EXPECT_EQ(window_.Height(), 1u);
 
   // As while CreateWindowExA runs: no object in the user data yet.
-  const unsigned width = window_.width, height = window_.height;
-  SetWindowLongA(window_.window, GWL_USERDATA, 0);
+  const unsigned width = window_.Width(), height = window_.Height();
+  SetWindowLongA(window_.Handle(), GWL_USERDATA, 0);
   EXPECT_EQ(Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 90)), 0);
-  EXPECT_EQ(window_.width, width);
-  EXPECT_EQ(window_.height, height);
+  EXPECT_EQ(window_.Width(), width);
+  EXPECT_EQ(window_.Height(), height);
   EXPECT_TRUE(boxes_.boxes().empty());
 }
 
@@ -229,19 +223,19 @@ TEST_F(RenderWindowTest, TakenClassNameFailsRegistrationAndTearsNothingDown) {
   WNDCLASSA other = {};
   other.lpfnWndProc = DefWindowProcA;
   other.hInstance = GetModuleHandleA(nullptr);
-  other.lpszClassName = kClass;
+  other.lpszClassName = kRenderWindowClass;
   ASSERT_TRUE(RegisterClassA(&other));
 
   EXPECT_EQ(window_.Create("Kelvara test", 640, 480, 16, 0), 0);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   ExpectBox(boxes_.boxes()[0], "Failed To Register The Window Class.", "ERROR", 0x30);
-  EXPECT_EQ(window_.window, nullptr);
+  EXPECT_EQ(window_.Handle(), nullptr);
 
   // The class is someone else's: Destroy must leave it alone.
   window_.Destroy();
-  EXPECT_TRUE(ClassRegistered(kClass));
+  EXPECT_TRUE(ClassRegistered(kRenderWindowClass));
   EXPECT_EQ(boxes_.boxes().size(), 1u);
-  UnregisterClassA(kClass, GetModuleHandleA(nullptr));
+  UnregisterClassA(kRenderWindowClass, GetModuleHandleA(nullptr));
 }
 
 TEST(RenderWindowCreateFailure, EachStepTearsDownBeforeReportingAndLeavesNothing) {
@@ -261,16 +255,16 @@ TEST(RenderWindowCreateFailure, EachStepTearsDownBeforeReportingAndLeavesNothing
     FailStep fail(c.step);
     RenderWindow window(nullptr, nullptr);
     InspectingBoxes boxes([&] {
-      EXPECT_EQ(FindWindowA(kClass, nullptr), nullptr) << "window still there";
-      EXPECT_FALSE(ClassRegistered(kClass)) << "class still registered";
+      EXPECT_EQ(FindWindowA(kRenderWindowClass, nullptr), nullptr) << "window still there";
+      EXPECT_FALSE(ClassRegistered(kRenderWindowClass)) << "class still registered";
       EXPECT_EQ(wglGetCurrentContext(), nullptr);
-      EXPECT_EQ(window.glContext, nullptr);
-      EXPECT_EQ(window.deviceContext, nullptr);
+      EXPECT_EQ(window.GlContext(), nullptr);
+      EXPECT_EQ(window.DeviceContext(), nullptr);
     });
     EXPECT_EQ(window.Create("Kelvara test", 640, 480, 16, 0), 0);
     ASSERT_EQ(boxes.boxes().size(), 1u);
     ExpectBox(boxes.boxes()[0], c.text, "ERROR", 0x30);
-    EXPECT_EQ(window.window, nullptr);
+    EXPECT_EQ(window.Handle(), nullptr);
 
     // The host still calls Quit, and so Destroy, after a failed start.
     window.Destroy();
@@ -301,9 +295,9 @@ TEST(RenderWindowDestroyFailure, EachStepReportsAndCarriesOnWithTheNextRelease) 
     }
     ASSERT_EQ(boxes.boxes().size(), 1u);
     ExpectBox(boxes.boxes()[0], c.text, "SHUTDOWN ERROR", 0x40);
-    EXPECT_EQ(window.glContext, nullptr);
-    EXPECT_FALSE(FindWindowA(kClass, nullptr));
-    EXPECT_FALSE(ClassRegistered(kClass));
+    EXPECT_EQ(window.GlContext(), nullptr);
+    EXPECT_FALSE(FindWindowA(kRenderWindowClass, nullptr));
+    EXPECT_FALSE(ClassRegistered(kRenderWindowClass));
 
     window.Destroy();
     EXPECT_EQ(boxes.boxes().size(), 1u) << "a second Destroy reported again";
@@ -313,14 +307,14 @@ TEST(RenderWindowDestroyFailure, EachStepReportsAndCarriesOnWithTheNextRelease) 
 
 TEST_F(RenderWindowTest, WindowDestroyedBehindItsBackIsReported) {
   CreateWindowed();
-  DestroyWindow(window_.window);
+  DestroyWindow(window_.Handle());
   window_.Destroy();
   ASSERT_EQ(boxes_.boxes().size(), 2u);
   ExpectBox(boxes_.boxes()[0], "Release Device Context Failed.", "SHUTDOWN ERROR", 0x40);
   ExpectBox(boxes_.boxes()[1], "Could Not Release hWnd.", "SHUTDOWN ERROR", 0x40);
-  EXPECT_EQ(window_.window, nullptr);
-  EXPECT_EQ(window_.deviceContext, nullptr);
-  EXPECT_FALSE(ClassRegistered(kClass));
+  EXPECT_EQ(window_.Handle(), nullptr);
+  EXPECT_EQ(window_.DeviceContext(), nullptr);
+  EXPECT_FALSE(ClassRegistered(kRenderWindowClass));
 }
 
 // On a bare X screen the 640 x 480 x 16 mode is refused. Where a display
@@ -347,9 +341,9 @@ TEST_F(RenderWindowTest, RefusedFullScreenAsksAndNoClosesWhileYesFallsBackToAWin
   ASSERT_EQ(boxes_.boxes().size(), 2u);
   ExpectBox(boxes_.boxes()[0], kQuestion, "Kelvara", 0x34);
   ExpectBox(boxes_.boxes()[1], "Program Will Now Close.", "ERROR", 0x10);
-  EXPECT_EQ(window_.window, nullptr);
-  EXPECT_FALSE(ClassRegistered(kClass));
-  EXPECT_FALSE(FindWindowA(kClass, nullptr));
+  EXPECT_EQ(window_.Handle(), nullptr);
+  EXPECT_FALSE(ClassRegistered(kRenderWindowClass));
+  EXPECT_FALSE(FindWindowA(kRenderWindowClass, nullptr));
   // Quit's Destroy finds nothing to restore or release.
   window_.Destroy();
   EXPECT_EQ(boxes_.boxes().size(), 2u);
@@ -361,13 +355,13 @@ TEST_F(RenderWindowTest, RefusedFullScreenAsksAndNoClosesWhileYesFallsBackToAWin
   ASSERT_EQ(window_.Create("Kelvara test", 640, 480, 16, 1), 1);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   ExpectBox(boxes_.boxes()[0], kQuestion, "Kelvara", 0x34);
-  EXPECT_EQ(window_.fullscreen, 0);
+  EXPECT_EQ(window_.Fullscreen(), 0);
   EXPECT_EQ(CursorCount(), cursor);
-  const DWORD style = GetWindowLongA(window_.window, GWL_STYLE);
+  const DWORD style = GetWindowLongA(window_.Handle(), GWL_STYLE);
   EXPECT_EQ(style & WS_POPUP, 0u);
   EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
   RECT client;
-  GetClientRect(window_.window, &client);
+  GetClientRect(window_.Handle(), &client);
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 480);
   window_.Destroy();
@@ -391,19 +385,19 @@ TEST(RenderWindowFullscreenDesktop, SwitchesTheModeWhileTheWindowLives) {
   RenderWindow window(nullptr, nullptr);
   ASSERT_EQ(window.Create("Kelvara test", 640, 480, 16, 1), 1);
   EXPECT_TRUE(boxes.boxes().empty());
-  EXPECT_EQ(window.fullscreen, 1);
+  EXPECT_EQ(window.Fullscreen(), 1);
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
   EXPECT_EQ(std::get<2>(CurrentDisplayMode()), 16u);
   EXPECT_EQ(CursorCount(), cursor - 1) << "the cursor is hidden";
 
-  DWORD style = GetWindowLongA(window.window, GWL_STYLE);
-  DWORD exStyle = GetWindowLongA(window.window, GWL_EXSTYLE);
+  DWORD style = GetWindowLongA(window.Handle(), GWL_STYLE);
+  DWORD exStyle = GetWindowLongA(window.Handle(), GWL_EXSTYLE);
   EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), static_cast<DWORD>(WS_POPUP));
   EXPECT_TRUE(exStyle & WS_EX_APPWINDOW);
   EXPECT_FALSE(exStyle & WS_EX_TOOLWINDOW);
   RECT rect;
-  GetWindowRect(window.window, &rect);
+  GetWindowRect(window.Handle(), &rect);
   EXPECT_EQ(rect.left, 0);
   EXPECT_EQ(rect.top, 0);
   EXPECT_EQ(rect.right, 640);
@@ -439,8 +433,8 @@ TEST(RenderWindowFullscreenDesktop, FailureRestoresTheDisplayBeforeItsMessage) {
       EXPECT_EQ(ScreenSize().x, before.x);
       EXPECT_EQ(ScreenSize().y, before.y);
       EXPECT_EQ(CursorCount(), cursor) << "cursor hidden while the message is up";
-      EXPECT_EQ(FindWindowA(kClass, nullptr), nullptr);
-      EXPECT_FALSE(ClassRegistered(kClass));
+      EXPECT_EQ(FindWindowA(kRenderWindowClass, nullptr), nullptr);
+      EXPECT_FALSE(ClassRegistered(kRenderWindowClass));
     });
     EXPECT_EQ(window.Create("Kelvara test", 640, 480, 16, 1), 0);
     ASSERT_EQ(boxes.boxes().size(), 1u);

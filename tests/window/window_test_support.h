@@ -1,6 +1,7 @@
 // Helpers shared by the window tests: the cursor's show count, the thread's
-// quit request, the display mode in force and a message box function that
-// can look at the system's state while the box would be up.
+// quit request, the display mode in force, a message box function that can
+// look at the system's state while the box would be up, and the rendering
+// window's failure seam.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 
 #include "common/platform.h"
 #include "support/test_support.h"
+#include "window/render_window.h"
 
 namespace kelvara::testing {
 
@@ -34,6 +36,16 @@ inline void DrainMessages() {
     if (message.message != WM_QUIT) DispatchMessageA(&message);
   }
 }
+
+// The rendering window's class.
+constexpr char kRenderWindowClass[] = "OpenGLRenderingWindowClass";
+
+// Makes one step of the rendering window's Create or Destroy fail while
+// alive, and resets the seam whatever the test's outcome.
+struct FailStep {
+  explicit FailStep(RenderWindow::Step step) { RenderWindow::FailStepForTesting(step); }
+  ~FailStep() { RenderWindow::FailStepForTesting(RenderWindow::Step::kNone); }
+};
 
 inline bool ClassRegistered(const char* name) {
   WNDCLASSA info;

@@ -1,6 +1,7 @@
-// The [Display] settings as the checker reports them: one line per key with
-// its value and where it came from, and a warning for each value that falls
-// back to its default and for each key the plug-in does not know.
+// The [Display] settings as the checker reports them, from their table: one
+// line per key with its value and where it came from, and a warning for each
+// value that falls back to its default and for each key the plug-in does not
+// know.
 #pragma once
 
 #include <string>

@@ -239,6 +239,17 @@ std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTa
     if (!reading.fromFile) continue;
     const std::string where =
         owner + ": [" + key.section + "] " + key.key + " = \"" + reading.text + "\"";
+    if (fellBack && key.kind == ValueKind::kWord) {
+      std::string words;
+      for (int w = 0; w <= static_cast<int>(key.max); ++w)
+        words += std::string(w == 0                           ? ""
+                             : w == static_cast<int>(key.max) ? " or "
+                                                              : ", ") +
+                 key.words[w];
+      warnings->push_back(where + " is none of " + words + "; the plug-in uses the default " +
+                          SettingValueText(key, key.fallback));
+      continue;
+    }
     if (table.badValue == BadValue::kStrict) {
       if (fellBack)
         warnings->push_back(where + " is not " +
@@ -303,7 +314,7 @@ void CheckMemory(FolderCheck* check) {
     how = "the plug-in would preload every frame at start";
   }
   if (mode.fromFile && !mode.fellBack)
-    how += std::string(" (Mode ") + Number(mode.value) + ": " +
+    how += std::string(" ([Memory] Mode=") +
            MemoryModeName(static_cast<MemoryMode>(static_cast<int32_t>(mode.value))) + ")";
   else if (plan.stream)
     how += " (the set is larger than the budget)";
@@ -372,8 +383,9 @@ FolderCheck CheckDataFolder(const std::string& folder) {
 std::string FormatSettings(const std::vector<SettingValue>& settings) {
   std::string text;
   for (const auto& setting : settings) {
+    const std::string unit = setting.key->unit;
     text += "    [" + std::string(setting.key->section) + "] " + setting.key->key + " = " +
-            Number(setting.value) + " " + setting.key->unit;
+            SettingValueText(*setting.key, setting.value) + (unit.empty() ? "" : " " + unit);
     if (setting.fellBack)
       text += " (default; the file's \"" + setting.text + "\" is not usable)\n";
     else

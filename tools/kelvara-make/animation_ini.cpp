@@ -9,9 +9,10 @@
 namespace kelvara::make {
 namespace {
 
-std::string FormatNumber(double value) {
+// `value` with `decimals` decimals, less its trailing zeros (and a bare point).
+std::string Fixed(double value, int decimals) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f", value);
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
   std::string out = text;
   while (!out.empty() && out.back() == '0') out.pop_back();
   if (!out.empty() && out.back() == '.') out.pop_back();
@@ -36,12 +37,7 @@ std::string FormatSpeed(double fps) {
   // frame still moves (0.00333, not 0).
   int decimals = 2;
   for (double limit = 1; fps > 0 && fps < limit && decimals < 9; limit /= 10) ++decimals;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, fps);
-  std::string out = text;
-  while (!out.empty() && out.back() == '0') out.pop_back();
-  if (!out.empty() && out.back() == '.') out.pop_back();
-  return out;
+  return Fixed(fps, decimals);
 }
 
 std::string AnimationIniText(const std::string& name, const Speeds& speeds,
@@ -60,9 +56,9 @@ std::string AnimationIniText(const std::string& name, const Speeds& speeds,
       line("");
       line(std::string("[") + section + "]");
     }
-    line(std::string("; ") + key.explanation + " Default: " + FormatNumber(key.fallback) + ".");
+    line(std::string("; ") + key.explanation + " Default: " + Fixed(key.fallback, 2) + ".");
     line(std::string(key.key) + "=" +
-         (i <= kFpsHigh ? FormatSpeed(speed[i]) : FormatNumber(key.fallback)));
+         (i <= kFpsHigh ? FormatSpeed(speed[i]) : Fixed(key.fallback, 2)));
   }
   return text;
 }

@@ -73,14 +73,15 @@ std::string CheckAnimationName(const std::string& name) {
 }
 
 bool ParseMakeOptions(int argc, const char* const* argv, MakeOptions* options, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    *error = why;
+    return false;
+  };
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char** out) {
-      if (i + 1 >= argc) {
-        *error = arg + " needs a value";
-        return false;
-      }
+      if (i + 1 >= argc) return fail(arg + " needs a value");
       *out = argv[++i];
       return true;
     };
@@ -95,62 +96,43 @@ bool ParseMakeOptions(int argc, const char* const* argv, MakeOptions* options, s
       options->keepSize = true;
     } else if (arg == "--grid") {
       if (!value(&text)) return false;
-      if (!ParsePair(text, 1000, &options->gridColumns, &options->gridRows)) {
-        *error = std::string("--grid takes COLSxROWS, such as 4x2, not '") + text + "'";
-        return false;
-      }
+      if (!ParsePair(text, 1000, &options->gridColumns, &options->gridRows))
+        return fail(std::string("--grid takes COLSxROWS, such as 4x2, not '") + text + "'");
     } else if (arg == "--size") {
       if (!value(&text)) return false;
-      if (!ParsePair(text, 4096, &options->width, &options->height)) {
-        *error = std::string("--size takes WIDTHxHEIGHT from 1 to 4096, such as 256x256, not '") +
-                 text + "'";
-        return false;
-      }
+      if (!ParsePair(text, 4096, &options->width, &options->height))
+        return fail(std::string("--size takes WIDTHxHEIGHT from 1 to 4096, such as 256x256, ") +
+                    "not '" + text + "'");
     } else if (arg == "--fps") {
       if (!value(&text)) return false;
       char* end = nullptr;
       options->fps = std::strtod(text, &end);
-      if (end == text || *end != '\0' || !(options->fps > 0) || options->fps > 500) {
-        *error = std::string("--fps takes a speed above 0 and at most 500, not '") + text + "'";
-        return false;
-      }
+      if (end == text || *end != '\0' || !(options->fps > 0) || options->fps > 500)
+        return fail(std::string("--fps takes a speed above 0 and at most 500, not '") + text + "'");
     } else if (arg == "--slot") {
       if (!value(&text)) return false;
       char* end = nullptr;
       const long slot = std::strtol(text, &end, 10);
-      if (end == text || *end != '\0' || slot < 1 || slot > 1000) {
-        *error = std::string("--slot takes a number from 1 to 1000, not '") + text + "'";
-        return false;
-      }
+      if (end == text || *end != '\0' || slot < 1 || slot > 1000)
+        return fail(std::string("--slot takes a number from 1 to 1000, not '") + text + "'");
       options->slot = static_cast<int>(slot);
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-      *error = "unknown option " + arg;
-      return false;
+      return fail("unknown option " + arg);
     } else {
       positional.push_back(arg);
     }
   }
   if (options->help) return true;
-  if (positional.size() < 3) {
-    *error = "kelvara-make needs a data folder, a name and at least one input";
-    return false;
-  }
-  if (options->keepSize && options->width) {
-    *error = "--size and --keep-size do not go together";
-    return false;
-  }
+  if (positional.size() < 3)
+    return fail("kelvara-make needs a data folder, a name and at least one input");
+  if (options->keepSize && options->width) return fail("--size and --keep-size do not go together");
   options->folder = positional[0];
   options->name = positional[1];
   options->inputs.assign(positional.begin() + 2, positional.end());
-  if (options->gridColumns && options->inputs.size() != 1) {
-    *error = "--grid cuts one picture; give one input";
-    return false;
-  }
+  if (options->gridColumns && options->inputs.size() != 1)
+    return fail("--grid cuts one picture; give one input");
   const std::string nameProblem = CheckAnimationName(options->name);
-  if (!nameProblem.empty()) {
-    *error = nameProblem;
-    return false;
-  }
+  if (!nameProblem.empty()) return fail(nameProblem);
   return true;
 }
 

@@ -133,7 +133,7 @@ TEST(FolderCheck, ReportsTheMemoryTheSetNeedsAndHowItWouldLoad) {
   const std::string preload = FormatFolderCheck(check);
   EXPECT_NE(preload.find("memory:\n"
                          "    [Memory] Budget = 384 MiB (default)\n"
-                         "    [Memory] Mode = 0 (0 auto, 1 preload, 2 stream) (default)\n"
+                         "    [Memory] Mode = auto (default)\n"
                          "  textures need 4 MiB for 12 frame(s) (4 bytes a pixel at GL's sides, a "
                          "third more for mipmaps), "
                          "budget 384 MiB\n"
@@ -147,12 +147,12 @@ TEST(FolderCheck, ReportsTheMemoryTheSetNeedsAndHowItWouldLoad) {
   EXPECT_TRUE(check.streams);
   EXPECT_EQ(check.memoryBudget, 2u << 20);
   EXPECT_TRUE(HasWarning(check,
-                         "settings.ini: [Memory] Mode = \"often\" is not a whole number from 0 "
-                         "to 2; the plug-in uses the default 0"));
+                         "settings.ini: [Memory] Mode = \"often\" is none of auto, preload or "
+                         "stream; the plug-in uses the default auto"));
   EXPECT_TRUE(HasWarning(check, "settings.ini has the unknown key [Memory] Size"));
   const std::string stream = FormatFolderCheck(check);
   EXPECT_NE(stream.find("    [Memory] Budget = 2 MiB (file: \"2\")\n"), std::string::npos);
-  EXPECT_NE(stream.find("    [Memory] Mode = 0 (0 auto, 1 preload, 2 stream) (default; the "
+  EXPECT_NE(stream.find("    [Memory] Mode = auto (default; the "
                         "file's \"often\" is not usable)\n"),
             std::string::npos);
   EXPECT_NE(stream.find("the plug-in would stream: the first frame of each animation at start, "
@@ -162,20 +162,21 @@ TEST(FolderCheck, ReportsTheMemoryTheSetNeedsAndHowItWouldLoad) {
 
   // Forced either way, the report names the mode the file asks for; a bad
   // budget falls back to the default with a warning.
-  folder.Write("settings.ini", list + "[Memory]\nBudget=0\nMode=2\n");
+  folder.Write("settings.ini", list + "[Memory]\nBudget=0\nMode=stream\n");
   check = CheckDataFolder(folder.path());
   EXPECT_TRUE(check.streams);
   EXPECT_EQ(check.memoryBudget, 384u << 20);
   EXPECT_TRUE(HasWarning(check,
                          "settings.ini: [Memory] Budget = \"0\" is not a whole number from 1 "
                          "to 3072; the plug-in uses the default 384"));
-  EXPECT_NE(FormatFolderCheck(check).find("within the budget (Mode 2: stream)\n"),
+  EXPECT_NE(FormatFolderCheck(check).find("within the budget ([Memory] Mode=stream)\n"),
             std::string::npos);
-  folder.Write("settings.ini", list + "[Memory]\nBudget=1\nMode=1\n");
+  folder.Write("settings.ini", list + "[Memory]\nBudget=1\nMode=preload\n");
   check = CheckDataFolder(folder.path());
   EXPECT_FALSE(check.streams);
-  EXPECT_NE(FormatFolderCheck(check).find("would preload every frame at start (Mode 1: preload)\n"),
-            std::string::npos);
+  EXPECT_NE(
+      FormatFolderCheck(check).find("would preload every frame at start ([Memory] Mode=preload)\n"),
+      std::string::npos);
 
   folder.Write("animations/d/d2.bmp", PatternBitmap(1024, 1024, 8));
   folder.Write("settings.ini", list + "[Memory]\nBudget=5\n");

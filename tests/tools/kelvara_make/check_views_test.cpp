@@ -191,7 +191,7 @@ TEST_F(PlayFolder, AStreamedSetPlaysTheSamePicturesWithFewTexturesHeld) {
   const auto preloaded = play(nullptr);
   // 128 x 128 frames take 87,381 bytes as textures: 1 MiB holds 12 of the
   // 48, and the two layers' current frames may go beyond it.
-  Write(list + "[Memory]\r\nMode=2\r\nBudget=1\r\n");
+  Write(list + "[Memory]\r\nMode=stream\r\nBudget=1\r\n");
   std::vector<size_t> held;
   const auto streamed = play(&held);
   ASSERT_EQ(streamed.size(), preloaded.size());
