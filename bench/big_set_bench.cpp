@@ -207,6 +207,7 @@ int main() {
   for (const SetSize& size : sizes) Run(root, {size.animations, size.frames / cut, size.side}, "");
   std::printf("The same sets forced to stream within 64 MiB:\n");
   for (const SetSize& size : sizes)
-    Run(root, {size.animations, size.frames / cut, size.side}, "[Memory]\nMode=stream\nBudget=64\n");
+    Run(root, {size.animations, size.frames / cut, size.side},
+        "[Memory]\nMode=stream\nBudget=64\n");
   return 0;
 }
