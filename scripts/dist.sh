@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 . scripts/build-win32.sh
-build_win32 zar_ovededa vishost kelvara-check kelvara-make kelvara_data
+build_win32 zar_ovededa vishost vishost-2gb kelvara-check kelvara-make kelvara_data
 rm -rf "$build/dist"
 (cd "$build" && cpack -G ZIP >/dev/null)
 package=$(ls "$build"/dist/kelvara-*-win32.zip)

@@ -18,13 +18,19 @@ class MusicFollower;
 
 enum PlaybackDirection : int32_t { Forward = 0, Backward = 1, Random = 2 };
 
+// The result of a frame whose image decoded but could not become a texture
+// (GL ran out of memory, or the mipmap builder refused it): the last-error
+// text names the frame, its size and the reason, and loading stops there.
+constexpr int32_t kTextureFailed = -1;
+
 // Turns one frame file into a texture name in a frame cell. The plug-in
 // uploads the frame (LoadFrameTexture); the checker only decodes it.
 class FrameSource {
  public:
   virtual ~FrameSource() = default;
   // 1 when the frame loaded and its texture name is in `*cell`; any other
-  // result ends the series, with the cell untouched.
+  // result ends the series, with the cell untouched. kTextureFailed fails
+  // the animation's load with the last-error text the source set.
   virtual int32_t LoadFrame(const char* path, uint32_t* cell) = 0;
 };
 
@@ -94,6 +100,9 @@ class Animation {
   float tint[4];         // red, green, blue, alpha
   FrameArray* frames;    // owned
   AnimationMusic music;  // [Music]; all off unless the INI file sets them
+  // Set by a load that failed because a frame could not become a texture:
+  // its own text, not the settings message, then explains the failure.
+  bool textureFailed = false;
 
  private:
   // Stores one setting's value in its field, as LoadSettings reads it.

@@ -19,15 +19,20 @@ class FrameCells : public FrameSeriesVisitor {
   bool LoadFrame(const char* path) override {
     uint32_t* cell = NewFrameCell();
     if (!cell) return false;
-    if (source_.LoadFrame(path, cell) != 1) {
+    const int32_t result = source_.LoadFrame(path, cell);
+    if (result != 1) {
       ReleaseFrameCell(cell);
+      if (result == kTextureFailed) failed_ = true;
       return false;
     }
     frames_->Append(cell);
     return true;
   }
+  // Whether the walk ended because a frame could not become a texture.
+  bool failed() const { return failed_; }
 
  private:
+  bool failed_ = false;
   FrameSource& source_;
   FrameArray* frames_;
 };
@@ -36,7 +41,14 @@ class FrameCells : public FrameSeriesVisitor {
 
 int Animation::LoadFrom(const char* name, FrameSource& source) {
   FrameCells cells(source, frames);
-  if (WalkFrameSeries(name, cells) == 0) {
+  const uint32_t loaded = WalkFrameSeries(name, cells);
+  if (cells.failed()) {
+    // No more uploads after the first that failed: the set cannot play as
+    // it is, and the source's text says which frame and why.
+    textureFailed = true;
+    return 0;
+  }
+  if (loaded == 0) {
     SetLastErrorText(FormatText("No frames found for %s animation.", name));
     return 0;
   }

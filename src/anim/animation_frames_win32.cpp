@@ -1,22 +1,51 @@
 // The animations' frames as GL textures: the GL side of loading an
-// Animation and the AnimationSet. Drawing them is the window's GlScene.
+// Animation and the AnimationSet, preloaded or streamed. Drawing them is the
+// window's GlScene.
+#include <windows.h>
+#include <GL/gl.h>
+
 #include "anim/animation.h"
 #include "anim/animation_set.h"
+#include "anim/frame_streamer.h"
+#include "anim/memory_budget.h"
 #include "image/texture_upload.h"
 
 namespace kelvara {
 namespace {
 
-// Each frame file becomes a GL texture whose name goes in the frame cell.
+// Each frame file becomes a GL texture whose name goes in the frame cell;
+// `progress` (when given) is told after each frame of the `total` the set
+// preloads.
 class TextureLoader : public AnimationLoader, public FrameSource {
  public:
+  TextureLoader() = default;
+  TextureLoader(LoadProgress* progress, uint32_t total) : progress_(progress), total_(total) {}
   int Load(Animation* animation, const char* name) override {
     return animation->LoadFrom(name, *this);
   }
   int32_t LoadFrame(const char* path, uint32_t* cell) override {
-    return LoadFrameTexture(path, cell);
+    const int32_t result = LoadFrameTexture(path, cell);
+    if (result == 1 && progress_) progress_->FramesLoaded(++done_, total_);
+    return result;
+  }
+
+ private:
+  LoadProgress* progress_ = nullptr;
+  uint32_t total_ = 0;
+  uint32_t done_ = 0;
+};
+
+// Streamed frames: made as they come up, deleted when the streamer needs room.
+class GlTextureUploader : public TextureUploader {
+ public:
+  int32_t Upload(const char* path, uint32_t* name) override { return LoadFrameTexture(path, name); }
+  void Release(uint32_t name) override {
+    const GLuint texture = name;
+    glDeleteTextures(1, &texture);
   }
 };
+
+GlTextureUploader g_uploader;
 
 }  // namespace
 
@@ -26,8 +55,15 @@ int Animation::Load(const char* name) {
 }
 
 int AnimationSet::Load() {
-  TextureLoader loader;
-  return LoadWith(loader);
+  // The frame headers are read first so that a set too large for memory is
+  // streamed instead of failing texture by texture.
+  const MemorySettings settings = ReadMemorySettings(kSettingsPath);
+  const SetMemoryPlan plan = PlanSetMemory(settings);
+  uint32_t total = 0;
+  for (const AnimationMemory& animation : plan.animations)
+    for (uint64_t bytes : animation.frameBytes) total += bytes > 0 ? 1 : 0;
+  TextureLoader loader(progress, total);
+  return LoadPlanned(plan, loader, g_uploader);
 }
 
 }  // namespace kelvara

@@ -1,21 +1,85 @@
 // The animation set's portable half: reading the list of animations and
 // choosing, frame by frame, what is drawn. The GL half is in
-// animation_set_win32.cpp.
+// animation_frames_win32.cpp.
 #include "anim/animation_set.h"
 
 #include "anim/animation.h"
+#include "anim/frame_streamer.h"
+#include "anim/memory_budget.h"
 #include "anim/music_follower.h"
 #include "anim/music_settings.h"
 #include "common/format_text.h"
 #include "common/last_error.h"
 #include "common/platform.h"
 #include "common/random.h"
+#include "image/frame_series.h"
 
 namespace kelvara {
 namespace {
 // The main layer is picked among the first three animations.
 constexpr uint32_t kMainChoices = 3;
+
+// Streams each listed animation: its cells from the plan, its first frame
+// made now, the rest as they come up.
+class StreamingLoader : public AnimationLoader {
+ public:
+  StreamingLoader(FrameStreamer& streamer, const SetMemoryPlan& plan)
+      : streamer_(streamer), plan_(plan) {}
+
+  int Load(Animation* animation, const char* name) override {
+    const AnimationMemory* memory =
+        next_ < plan_.animations.size() ? &plan_.animations[next_++] : nullptr;
+    if (!memory || memory->name != name || memory->frameBytes.empty()) return NoFrames(name);
+    if (!streamer_.Add(animation, name, memory->frameBytes)) {
+      SetLastErrorText("Out of memory.");
+      return 0;
+    }
+    const int32_t first = streamer_.Fetch(animation, 0);
+    if (first != 1) streamer_.Remove(animation);  // the set destroys it
+    if (first == kTextureFailed) {
+      animation->textureFailed = true;
+      return 0;
+    }
+    if (first != 1) return NoFrames(name);
+    char path[kPathCapacity];
+    FormatSettingsPath(name, path);
+    animation->LoadSettings(path);
+    return 1;
+  }
+
+ private:
+  static int NoFrames(const char* name) {
+    SetLastErrorText(FormatText("No frames found for %s animation.", name));
+    return 0;
+  }
+
+  FrameStreamer& streamer_;
+  const SetMemoryPlan& plan_;
+  size_t next_ = 0;
+};
 }  // namespace
+
+int AnimationSet::LoadPlanned(const SetMemoryPlan& plan, AnimationLoader& preloader,
+                              TextureUploader& uploader) {
+  if (!plan.error.empty()) {
+    SetLastErrorText(plan.error.c_str());
+    return 0;
+  }
+  if (!plan.stream) return LoadWith(preloader);
+  // Frames streamed while playing are read after Init has put the host's
+  // working directory back: they are named from the data folder, which is
+  // the working directory now.
+  char folder[kPathCapacity];
+  const uint32_t length = CurrentDirectory(folder, kPathCapacity);
+  delete streamer;
+  streamer = new FrameStreamer(uploader, plan.budgetBytes, std::string(folder, length));
+  StreamingLoader loader(*streamer, plan);
+  return LoadWith(loader);
+}
+
+void AnimationSet::PrepareLayers(const ComposedFrame& frame) {
+  if (streamer) streamer->Prepare(frame.main, frame.overlay);
+}
 
 AnimationSet::AnimationSet()
     : animations(new AnimationList()),
@@ -24,9 +88,12 @@ AnimationSet::AnimationSet()
       overlayIndex(3),
       mainIndex(0),
       audioSpectrum(nullptr),
-      audioWaveform(nullptr) {}
+      audioWaveform(nullptr),
+      streamer(nullptr),
+      progress(nullptr) {}
 
 AnimationSet::~AnimationSet() {
+  delete streamer;
   delete follower;
   delete animations;
 }
@@ -45,6 +112,7 @@ void AnimationSet::SetUpMusic() {
 
 int AnimationSet::LoadWith(AnimationLoader& loader) {
   bool failed = false;
+  bool textureFailed = false;
   char name[kAnimationNameCapacity];
   for (int n = 1;; ++n) {
     // The first missing or empty key ends the list, so a gap hides the rest.
@@ -53,6 +121,7 @@ int AnimationSet::LoadWith(AnimationLoader& loader) {
       break;
     Animation* animation = new Animation();
     if (loader.Load(animation, name) != 1) {
+      textureFailed = animation->textureFailed;
       delete animation;
       failed = true;
       break;
@@ -61,8 +130,9 @@ int AnimationSet::LoadWith(AnimationLoader& loader) {
   }
   SetUpMusic();
   // Nothing loaded: the settings message replaces whatever the first
-  // animation said. A later failure keeps its own text.
-  if (animations->Count() == 0) {
+  // animation said. A later failure keeps its own text, and so does a frame
+  // that could not become a texture: the settings are not to blame.
+  if (animations->Count() == 0 && !textureFailed) {
     SetLastErrorText("Settings file missing or no animations to load.");
     return 0;
   }

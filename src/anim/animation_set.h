@@ -11,7 +11,10 @@
 namespace kelvara {
 
 class Animation;
+class FrameStreamer;
 class MusicFollower;
+class TextureUploader;
+struct SetMemoryPlan;
 
 // The list of animations: keys "anim1", "anim2", ... (kAnimationKeyFormat) of
 // section "Animations" in the data folder's settings file, each value read
@@ -40,6 +43,13 @@ class AnimationLoader {
   virtual int Load(Animation* animation, const char* name) = 0;
 };
 
+// Told as preloaded frames load: `done` of the `total` the set will load.
+class LoadProgress {
+ public:
+  virtual ~LoadProgress() = default;
+  virtual void FramesLoaded(uint32_t done, uint32_t total) = 0;
+};
+
 class AnimationSet {
  public:
   AnimationSet();
@@ -55,6 +65,14 @@ class AnimationSet {
   // Load() with another per-animation loader: the same list, order, stop and
   // failure texts.
   int LoadWith(AnimationLoader& loader);
+  // Loads as `plan` (PlanSetMemory) says: its error fails the load with that
+  // text; a set to preload loads with `preloader`; a set to stream gets a
+  // streamer over `uploader` within the plan's budget, and only each
+  // animation's first frame is made now.
+  int LoadPlanned(const SetMemoryPlan& plan, AnimationLoader& preloader, TextureUploader& uploader);
+  // Makes the frames `frame` draws resident, when streaming; nothing
+  // otherwise.
+  void PrepareLayers(const ComposedFrame& frame);
 
   // Advances every animation and chooses what the frame draws (the window's
   // GlScene and kelvara-check's software player draw it): one clock reading,
@@ -71,6 +89,11 @@ class AnimationSet {
     audioSpectrum = spectrum;
     audioWaveform = waveform;
   }
+  // Who Load tells of the frames it preloads; null for no one.
+  void SetLoadProgress(LoadProgress* listener) { progress = listener; }
+  // The streamer of a set too large to preload, or null.
+  const FrameStreamer* Streamer() const { return streamer; }
+
   // Whether any [Music] setting asks for the music (then `follower` exists).
   bool FollowsMusic() const { return follower != nullptr; }
   // The slot of the main layer, chosen by Compose.
@@ -92,6 +115,11 @@ class AnimationSet {
   int32_t mainIndex;
   const uint8_t* audioSpectrum;
   const uint8_t* audioWaveform;
+  // Made by LoadPlanned for a set to stream; null when every frame is
+  // preloaded. Owned.
+  FrameStreamer* streamer;
+  // Told as Load preloads frames (SetLoadProgress); may be null.
+  LoadProgress* progress;
 };
 
 }  // namespace kelvara

@@ -106,6 +106,16 @@ void PtrArray<Element, Release>::Append(Element* element) {
   count_ = index + 1;
 }
 
+template <typename Element, void (*Release)(Element*)>
+void PtrArray<Element, Release>::Truncate(uint32_t count) {
+  if (count >= count_) return;
+  for (uint32_t i = count; i < count_; ++i) {
+    if (data_[i]) Release(data_[i]);
+    data_[i] = nullptr;
+  }
+  count_ = count;
+}
+
 template class PtrArray<uint32_t, ReleaseFrameCell>;
 template class PtrArray<Animation, ReleaseAnimation>;
 

@@ -54,6 +54,9 @@ class PtrArray {
   // slot block cannot grow, the element is released at once (so nothing
   // leaks) and the array is unchanged; the caller is not told.
   void Append(Element* element);
+  // Releases the elements from `count` on; the array then holds `count`.
+  // A count at or above the current one changes nothing.
+  void Truncate(uint32_t count);
   // The slot's content when index < capacity, otherwise null. The test is
   // against the capacity, so an index from count to capacity-1 gives null too.
   Element* At(uint32_t index) const { return index < capacity_ ? data_[index] : nullptr; }

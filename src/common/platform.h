@@ -66,6 +66,14 @@ void ReleaseThreadWords();
 // fclose at once). Silent: a missing file is an ordinary answer.
 bool FileOpensForReading(const char* path);
 
+// The size of the file at `path` in bytes, without opening it for reading;
+// false when there is no such file.
+bool FileSizeBytes(const char* path, uint64_t* size);
+
+// The process's working directory, into `out`: its length, or 0 when it
+// cannot be read or does not fit in `capacity` characters with its end.
+uint32_t CurrentDirectory(char* out, uint32_t capacity);
+
 // Where message boxes go instead of the screen: the checker collects them to
 // report what the plug-in would show (BoxRecorder), tests record and answer
 // them. A null function restores real boxes; returns the function it replaces.

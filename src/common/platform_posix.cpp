@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/platform.h"
@@ -79,6 +80,18 @@ bool MapFileReadOnly(const char* path, MappedFile* file) {
   if (view == MAP_FAILED) return false;
   file->data = static_cast<const uint8_t*>(view);
   file->size = static_cast<size_t>(info.st_size);
+  return true;
+}
+
+uint32_t CurrentDirectory(char* out, uint32_t capacity) {
+  if (capacity == 0 || getcwd(out, capacity) == nullptr) return 0;
+  return static_cast<uint32_t>(std::strlen(out));
+}
+
+bool FileSizeBytes(const char* path, uint64_t* size) {
+  struct stat status;
+  if (!path || stat(NativePath(path).c_str(), &status) != 0) return false;
+  *size = static_cast<uint64_t>(status.st_size);
   return true;
 }
 

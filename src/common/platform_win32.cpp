@@ -95,6 +95,18 @@ bool MapFileReadOnly(const char* path, MappedFile* file) {
   return true;
 }
 
+bool FileSizeBytes(const char* path, uint64_t* size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!path || !GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return true;
+}
+
+uint32_t CurrentDirectory(char* out, uint32_t capacity) {
+  const DWORD length = GetCurrentDirectoryA(capacity, out);
+  return length < capacity ? static_cast<uint32_t>(length) : 0;
+}
+
 bool FileOpensForReading(const char* path) {
   std::FILE* probe = path ? std::fopen(path, "r") : nullptr;
   if (probe) std::fclose(probe);

@@ -89,7 +89,9 @@ namespace {
 // Init enters the data folder to load from it; the host's working directory
 // is its own, so it is put back before Init returns, however it returns. A
 // host that opens its tracks by relative names could not play the next one
-// otherwise. Everything is loaded during Init; nothing later reads a path.
+// otherwise. Everything is loaded during Init, but for the frames of a set
+// that streams: those are read later by paths from the data folder, which
+// the streamer takes down while Init is in it.
 class HostDirectory {
  public:
   HostDirectory() {

@@ -12,6 +12,21 @@
 #include "window/splash_window.h"
 
 namespace kelvara {
+namespace {
+
+// The splash shows how far a long preload has come.
+class SplashProgress : public LoadProgress {
+ public:
+  explicit SplashProgress(SplashWindow* splash) : splash_(splash) {}
+  void FramesLoaded(uint32_t done, uint32_t total) override {
+    if (splash_) splash_->ShowProgress(done, total);
+  }
+
+ private:
+  SplashWindow* splash_;
+};
+
+}  // namespace
 
 const char kWindowTitle[] = "Kelvara " KELVARA_VERSION;
 const char kOutOfMemoryText[] = "Not enough memory to start the visualisation.";
@@ -68,13 +83,18 @@ int VisualizerApp::Start() {
     ~LetGoAtEnd() { window->ReleaseContextOnThisThread(); }
   } letGo{renderWindow_};
 
-  // Loading pumps no messages, so the splash paints itself once as it is
-  // made. Without memory for it the load simply goes on unannounced.
+  // The splash paints itself once as it is made; a preload that takes long
+  // shows its progress on it. Without memory for it the load simply goes on
+  // unannounced.
   std::unique_ptr<SplashWindow> splash(new (std::nothrow)
                                            SplashWindow(instance_, parentWindow_, kSplashBitmapId));
 
   // The window's GL context is current now, so the frames can be uploaded.
-  if (!animationSet_->Load()) {
+  SplashProgress progress(splash.get());
+  animationSet_->SetLoadProgress(&progress);
+  const int loaded = animationSet_->Load();
+  animationSet_->SetLoadProgress(nullptr);
+  if (!loaded) {
     splash.reset();
     return 0;
   }
@@ -116,7 +136,11 @@ void VisualizerApp::Frame() {
   // Without the context (another thread would not let it go) the frame is
   // skipped; the next one tries again.
   if (renderWindow_->BeginContextUse()) {
-    GlScene(*renderWindow_).DrawFrame(animationSet_->Compose());
+    const ComposedFrame frame = animationSet_->Compose();
+    // A streamed set makes both layers' frames resident before they are
+    // drawn; a frame that could not be made keeps what the layer last showed.
+    animationSet_->PrepareLayers(frame);
+    GlScene(*renderWindow_).DrawFrame(frame);
     renderWindow_->Swap();
   }
   renderWindow_->EndContextUse();

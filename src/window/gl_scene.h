@@ -26,8 +26,9 @@ class GlScene {
   void DrawFrame(const ComposedFrame& frame);
 
  private:
-  // The animation gets its alpha; without a current frame it draws nothing
-  // (the last bound texture would be wrong).
+  // The animation gets its alpha; without a current frame, or with a
+  // streamed one that is not resident, it draws nothing (the last bound
+  // texture would be wrong, texture 0 black).
   void DrawLayer(Animation* animation, float alpha);
   void DrawQuad(uint32_t texture, const float tint[4]);
 

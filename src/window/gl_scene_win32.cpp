@@ -27,7 +27,9 @@ void GlScene::DrawLayer(Animation* animation, float alpha) {
   if (!animation) return;
   animation->SetAlpha(alpha);
   const uint32_t* cell = animation->CurrentCell();
-  if (!cell) return;
+  // Texture 0 would draw black: a streamed frame that is not resident (it
+  // could not be made) leaves the layer showing what the back buffer holds.
+  if (!cell || *cell == 0) return;
   DrawQuad(*cell, animation->tint);
 }
 

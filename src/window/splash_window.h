@@ -4,7 +4,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace kelvara {
+
+// Loading that lasts longer than this shows its progress on the splash.
+constexpr uint32_t kSplashProgressDelayMs = 500;
+// The progress bar, in the picture's grey field between the rule and the
+// caption, clear of both texts.
+constexpr RECT kSplashProgressBar = {8, 44, 282, 52};
 
 class SplashWindow {
  public:
@@ -20,9 +28,20 @@ class SplashWindow {
 
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+  // Called as frames load: `done` of `total`. Once loading has taken
+  // kSplashProgressDelayMs, a bar over the picture shows how far it is
+  // (repainted a few times a second at most). Each call also serves the
+  // splash window's own waiting messages, so it stays responsive; the
+  // rendering window's wait for the first frame.
+  void ShowProgress(uint32_t done, uint32_t total);
+
   BITMAP bitmapInfo;
   HBITMAP bitmap;
   HWND window;
+  uint32_t shownAt;       // clock when the splash appeared
+  uint32_t lastProgress;  // clock of the last bar painted
+  uint32_t progressDone;  // what the bar shows; total 0: no bar
+  uint32_t progressTotal;
 };
 
 }  // namespace kelvara

@@ -1,5 +1,7 @@
 #include "window/splash_window.h"
 
+#include "common/platform.h"
+
 namespace kelvara {
 namespace {
 
@@ -8,7 +10,13 @@ constexpr char kClassName[] = "VarurUzirevIvorurUzodo";
 }  // namespace
 
 SplashWindow::SplashWindow(HINSTANCE instance, HWND parentWindow, int bitmapId)
-    : bitmapInfo(), bitmap(nullptr), window(nullptr) {
+    : bitmapInfo(),
+      bitmap(nullptr),
+      window(nullptr),
+      shownAt(ClockMilliseconds()),
+      lastProgress(0),
+      progressDone(0),
+      progressTotal(0) {
   bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(bitmapId));
   if (!bitmap) {
     // Without a picture there is no size to give the window and nothing to
@@ -43,6 +51,29 @@ SplashWindow::SplashWindow(HINSTANCE instance, HWND parentWindow, int bitmapId)
   UpdateWindow(window);
 }
 
+void SplashWindow::ShowProgress(uint32_t done, uint32_t total) {
+  if (!window) return;
+  const uint32_t now = ClockMilliseconds();
+  // A short load shows the picture alone, as it always did.
+  const bool due = now - shownAt >= kSplashProgressDelayMs &&
+                   (progressTotal == 0 || now - lastProgress >= 100 || done >= total);
+  if (due && total > 0) {
+    progressDone = done > total ? total : done;
+    progressTotal = total;
+    lastProgress = now;
+    RECT bar = kSplashProgressBar;
+    InvalidateRect(window, &bar, FALSE);
+    UpdateWindow(window);
+  }
+  // Only the splash's own messages: the rendering window is not ready to be
+  // served, and a quit request must wait for the frame pump.
+  MSG message;
+  for (int i = 0; i < 16 && PeekMessageA(&message, window, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
 SplashWindow::~SplashWindow() {
   if (window) DestroyWindow(window);
   if (bitmap) DeleteObject(bitmap);
@@ -67,6 +98,20 @@ LRESULT CALLBACK SplashWindow::WindowProcedure(HWND window, UINT message, WPARAM
                SRCCOPY);
         SelectObject(memory, previous);
         DeleteDC(memory);
+      }
+      if (self && self->progressTotal > 0) {
+        // A white bar for what has loaded on black for the rest, framed in
+        // light grey like the picture's inner edge.
+        const RECT bar = kSplashProgressBar;
+        const LONG inner = bar.right - bar.left - 2;
+        const LONG filled = static_cast<LONG>(static_cast<uint64_t>(inner) * self->progressDone /
+                                              self->progressTotal);
+        const RECT frame = bar;
+        const RECT done = {bar.left + 1, bar.top + 1, bar.left + 1 + filled, bar.bottom - 1};
+        const RECT rest = {bar.left + 1 + filled, bar.top + 1, bar.right - 1, bar.bottom - 1};
+        FillRect(target, &frame, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+        FillRect(target, &done, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FillRect(target, &rest, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
       }
       EndPaint(window, &paint);
       return 0;

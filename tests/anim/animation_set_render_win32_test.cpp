@@ -176,6 +176,16 @@ TEST_F(AnimationFrames, DrawFillsTheWindowUprightWithTheTintedFrame) {
   for (int x : {0, kWidth - 1}) {
     for (int y : {0, kHeight - 1}) EXPECT_TRUE(Near(Pixel(x, y), tinted)) << x << "," << y;
   }
+
+  // A streamed frame that is not resident (cell 0) draws nothing rather
+  // than texture 0's black: the picture under it stays.
+  const uint32_t resident = *animation.frames->At(1);
+  *animation.frames->At(1) = 0;
+  Clear(0.2f, 0.4f, 0.6f);
+  GlScene(*window_).DrawFrame(alone);
+  const double kept[3] = {51, 102, 153};
+  EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), kept, 5.0));
+  *animation.frames->At(1) = resident;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "anim/animation.h"
 #include "anim/animation_set.h"
 #include "anim/animation_settings.h"
+#include "anim/memory_budget.h"
 #include "anim/music_settings.h"
 #include "common/last_error.h"
 #include "support/test_support.h"
@@ -98,7 +99,8 @@ TEST(ReadMe, QuotesTheTextsThatLoadingSets) {
 // The settings tables the ReadMe documents, one key table per section.
 // The [Music] keys are in an animation's INI file and in settings.ini.
 const kelvara::SettingTable* const kDocumentedTables[] = {
-    &kelvara::kAnimationSettings, &kelvara::kAnimationMusicSettings, &kelvara::kSetMusicSettings};
+    &kelvara::kAnimationSettings, &kelvara::kAnimationMusicSettings, &kelvara::kSetMusicSettings,
+    &kelvara::kMemorySettings};
 
 TEST(ReadMe, DocumentsEveryKeyOfTheSettingsTablesWithItsDefault) {
   std::string text = ReadFile(std::string(KELVARA_SOURCE_DIR) + "/data/ReadMe.txt");
@@ -113,10 +115,32 @@ TEST(ReadMe, DocumentsEveryKeyOfTheSettingsTablesWithItsDefault) {
       SCOPED_TRACE(name);
       auto it = documented.find(name);
       ASSERT_NE(it, documented.end()) << "not documented";
-      EXPECT_FLOAT_EQ(std::stof(it->second), key.fallback);
+      if (key.kind == kelvara::ValueKind::kWord)
+        EXPECT_EQ(it->second, kelvara::SettingValueText(key, key.fallback));
+      else
+        EXPECT_FLOAT_EQ(std::stof(it->second), key.fallback);
     }
   }
   EXPECT_EQ(documented.size(), keys);
+}
+
+TEST(ReadMe, DocumentsTheMemoryKeysRangesAndModes) {
+  const std::string flowed = ReadMeFlowed();
+  const kelvara::SettingKey& budget = kelvara::kMemoryKeys[kelvara::kMemoryBudget];
+  EXPECT_NE(flowed.find("Budget " + std::to_string(kelvara::kDefaultMemoryBudgetMiB) + " MiB, " +
+                        std::to_string(static_cast<int>(budget.min)) + " to " +
+                        std::to_string(static_cast<int>(budget.max)) + ":"),
+            std::string::npos);
+  EXPECT_NE(flowed.find("With no [Memory] section a set within " +
+                        std::to_string(kelvara::kDefaultMemoryBudgetMiB) +
+                        " MiB loads exactly as it always did."),
+            std::string::npos);
+  using kelvara::MemoryMode;
+  for (MemoryMode mode : {MemoryMode::kAuto, MemoryMode::kPreload, MemoryMode::kStream}) {
+    const std::string documented = std::string(kelvara::MemoryModeName(mode)) + ":";
+    EXPECT_NE(flowed.find(documented), std::string::npos) << documented;
+  }
+  EXPECT_EQ(kelvara::MemorySettings().mode, MemoryMode::kAuto);
 }
 
 TEST(ReadMe, TheSettingsExampleMatchesTheSampleList) {

@@ -106,15 +106,20 @@ std::string VishostExe() {
   return Backslashed(VISHOST_EXE);
 }
 
+std::string Vishost2GbExe() {
+  std::string exe = VishostExe();
+  return exe.substr(0, exe.size() - 4) + "-2gb.exe";
+}
+
 std::string FakePlugin(const std::string& behaviour) {
   return Backslashed(std::string(FAKE_PLUGIN_DIR) + "/fake_vis_" + behaviour + ".dll");
 }
 
 HostRun RunHost(const std::vector<std::string>& args, const std::string& work, int limitSeconds,
-                const std::vector<std::string>& environment) {
+                const std::vector<std::string>& environment, const std::string& exe) {
   HostRun run;
   std::string logPath = work + "\\vishost.log";
-  std::string command = Quote(VishostExe()) + " --log " + Quote(logPath);
+  std::string command = Quote(exe.empty() ? VishostExe() : exe) + " --log " + Quote(logPath);
   for (const std::string& arg : args) command += " " + Quote(arg);
 
   std::string outPath = work + "\\stdout.txt", errPath = work + "\\stderr.txt";

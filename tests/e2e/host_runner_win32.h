@@ -33,9 +33,11 @@ struct Box {
 // `work`, which also takes the run's output files; the log goes to
 // work\vishost.log and is parsed.
 // Extra environment as NAME=VALUE. A process still running after
-// `limitSeconds` is killed and reported as timed out.
+// `limitSeconds` is killed and reported as timed out. `exe` names another
+// host program (vishost-2gb.exe); empty: vishost.exe.
 HostRun RunHost(const std::vector<std::string>& args, const std::string& work,
-                int limitSeconds = 180, const std::vector<std::string>& environment = {});
+                int limitSeconds = 180, const std::vector<std::string>& environment = {},
+                const std::string& exe = "");
 
 std::vector<Box> BoxesOf(const HostRun& run);
 // The first event of that kind, or null.
@@ -49,6 +51,8 @@ bool ReadCapture(const std::string& path, BgrImage* image);
 
 // The built files, as Windows paths.
 std::string VishostExe();
+// The copy linked without the large-address flag: 2 GiB of address space.
+std::string Vishost2GbExe();
 
 // A path with forward slashes (as the build gives them) as Windows writes it.
 std::string Backslashed(std::string path);

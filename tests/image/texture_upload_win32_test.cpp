@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/bitmap_builder.h"
+#include "common/last_error.h"
 #include "image/texture_upload.h"
 #include "support/test_support.h"
 
@@ -160,6 +161,25 @@ TEST_F(TextureUpload, NarrowRowsArriveIntactAndAlignmentIsRestored) {
   }
   EXPECT_LT(texels[0], 40);  // the frame's first row comes first
   EXPECT_GT(previousRed, 120);
+}
+
+// The upload checks GL's error state after building the levels: an error
+// left pending by earlier drawing code is not taken for the upload's own.
+TEST_F(TextureUpload, AnErrorLeftFromEarlierIsNotTakenForAFailedUpload) {
+  const std::string path = StripedFrame(16, 16);
+  glEnable(0x7fff);  // no such capability: GL_INVALID_ENUM stays pending
+  uint32_t cell = kUntouched;
+  MessageBoxRecorder boxes;
+  SetLastErrorText("untouched");
+  EXPECT_EQ(LoadFrameTexture(path.c_str(), &cell), 1);
+  EXPECT_NE(cell, kUntouched);
+  EXPECT_TRUE(glIsTexture(cell));
+  EXPECT_EQ(LevelSize(0, GL_TEXTURE_WIDTH), 16);
+  EXPECT_STREQ(GetLastErrorText(), "untouched");
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  GLuint name = cell;
+  glDeleteTextures(1, &name);
 }
 
 TEST_F(TextureUpload, FailedLoadsTakeNoTextureName) {

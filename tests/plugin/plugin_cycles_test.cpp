@@ -155,6 +155,30 @@ class PluginCycles : public ::testing::Test {
   std::string pluginPath_;
 };
 
+// Two streamed sets one after the other in one host process, as a player
+// starts the visualisation again after its data folder changed: the second
+// start streams its own frames into a new GL context, and both end cleanly
+// (no box but the question, no window left behind).
+TEST_F(PluginCycles, TwoStreamedSetsOneAfterAnotherStartAndStopCleanly) {
+  ASSERT_TRUE(plugin_.Load(pluginPath_));
+  std::string list = "[Animations]\r\n";
+  for (int n = 1; n <= 4; ++n) {
+    const std::string name = "big" + std::to_string(n);
+    list += "anim" + std::to_string(n) + "=" + name + "\r\n";
+    for (int frame = 1; frame <= 20; ++frame)
+      folder_.Write("Kelvara\\animations\\" + name + "\\" + name + std::to_string(frame) + ".bmp",
+                    SolidBitmap(256, 256, static_cast<uint8_t>(10 * frame), 90, 200));
+  }
+  std::vector<MemorySample> samples;
+  folder_.Write("Kelvara\\settings.ini",
+                "[Animations]\r\nanim1=clip1\r\nanim2=clip2\r\nanim3="
+                "clip3\r\nanim4=clip4\r\n[Memory]\r\nMode=stream\r\n");
+  ASSERT_TRUE(RunCycles(1, CycleKind::kStart, &samples));
+  // 80 frames of 341 KiB in a budget of 1 MiB.
+  folder_.Write("Kelvara\\settings.ini", list + "[Memory]\r\nBudget=1\r\n");
+  ASSERT_TRUE(RunCycles(1, CycleKind::kStart, &samples));
+}
+
 // Private memory moves in steps of a few MiB as the allocators of Wine and
 // the GL driver grow and shrink (a saw-tooth of one to four MiB here): only
 // the trend over eighty cycles tells a leak. The heap figure is exact, so its

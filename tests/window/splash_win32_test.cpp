@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "common/platform.h"
 #include "window_test_support.h"
 
 namespace kelvara {
@@ -202,6 +203,52 @@ TEST_F(Splash, WindowShowsThePictureCentredAsAToolWindow) {
   UpdateWindow(splash.window);
   DrainMessages();
   EXPECT_EQ(SettledScreenDifferences(x, y), 0);
+}
+
+uint32_t g_now = 0;
+uint32_t ReadNow() {
+  return g_now;
+}
+
+// A load that outlasts half a second gets a bar over the picture's grey
+// field; before that the picture shows alone, pixel for pixel.
+TEST_F(Splash, ALongLoadShowsItsProgressOverThePictureAndAShortOneDoesNot) {
+  g_now = 1000;
+  SetClockForTesting(&ReadNow);
+  {
+    SplashWindow splash(Self(), nullptr, kSplashId);
+    ASSERT_NE(splash.window, nullptr);
+    RECT rect;
+    GetWindowRect(splash.window, &rect);
+    g_now += kSplashProgressDelayMs - 1;
+    splash.ShowProgress(3, 10);
+    EXPECT_EQ(splash.progressTotal, 0u);
+    EXPECT_EQ(SettledScreenDifferences(rect.left, rect.top), 0) << "too early for a bar";
+
+    g_now += 1;
+    splash.ShowProgress(5, 10);
+    EXPECT_EQ(splash.progressDone, 5u);
+    EXPECT_EQ(splash.progressTotal, 10u);
+    const RECT bar = kSplashProgressBar;
+    const int area = (bar.right - bar.left) * (bar.bottom - bar.top);
+    int differences = 0;
+    for (int i = 0; i < 40 && differences < area / 2; ++i) {
+      DrainMessages();
+      Sleep(50);
+      differences = ScreenDifferences(rect.left, rect.top);
+    }
+    // The bar covers grey field only; the picture around it is untouched.
+    EXPECT_GE(differences, area / 2);
+    EXPECT_LE(differences, area);
+
+    // Repainted at most every 100 ms, except for the last frame.
+    g_now += 10;
+    splash.ShowProgress(6, 10);
+    EXPECT_EQ(splash.progressDone, 5u);
+    splash.ShowProgress(10, 10);
+    EXPECT_EQ(splash.progressDone, 10u);
+  }
+  SetClockForTesting(nullptr);
 }
 
 TEST_F(Splash, WindowDestructionKeepsTheClassForASecondSplash) {

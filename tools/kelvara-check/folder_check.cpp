@@ -11,6 +11,7 @@
 
 #include "anim/animation.h"
 #include "anim/animation_set.h"
+#include "anim/memory_budget.h"
 #include "common/ini_lines.h"
 #include "common/last_error.h"
 #include "common/platform.h"
@@ -238,6 +239,17 @@ std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTa
     if (!reading.fromFile) continue;
     const std::string where =
         owner + ": [" + key.section + "] " + key.key + " = \"" + reading.text + "\"";
+    if (fellBack && key.kind == ValueKind::kWord) {
+      std::string words;
+      for (int w = 0; w <= static_cast<int>(key.max); ++w)
+        words += std::string(w == 0                           ? ""
+                             : w == static_cast<int>(key.max) ? " or "
+                                                              : ", ") +
+                 key.words[w];
+      warnings->push_back(where + " is none of " + words + "; the plug-in uses the default " +
+                          SettingValueText(key, key.fallback));
+      continue;
+    }
     if (table.badValue == BadValue::kStrict) {
       if (fellBack)
         warnings->push_back(where + " is not " +
@@ -273,6 +285,44 @@ std::vector<IniKey> ScanIniKeys(const std::string& text) {
   return keys;
 }
 
+namespace {
+// The memory the set's textures need, the budget and the mode, as the
+// plug-in works them out before it loads.
+void CheckMemory(FolderCheck* check) {
+  const std::vector<SettingValue> keys =
+      CheckSettingTable(kSettingsPath, kMemorySettings, "settings.ini", &check->warnings);
+  check->memoryReport = FormatSettings(keys);
+  const SettingValue& mode = keys[kMemoryMode];
+  const SetMemoryPlan plan = PlanSetMemory(ReadMemorySettings(kSettingsPath));
+  size_t frames = 0;
+  for (const auto& animation : plan.animations)
+    for (uint64_t bytes : animation.frameBytes) frames += bytes > 0 ? 1 : 0;
+  check->memoryNeeded = plan.totalBytes;
+  check->memoryBudget = plan.budgetBytes;
+  check->streams = plan.stream;
+  check->memory.push_back(
+      "textures need " + std::to_string(WholeMiB(plan.totalBytes)) + " MiB for " +
+      std::to_string(frames) +
+      " frame(s) (4 bytes a pixel at GL's sides, a third more for mipmaps), budget " +
+      std::to_string(WholeMiB(plan.budgetBytes)) + " MiB");
+  std::string how;
+  if (plan.stream) {
+    how =
+        "the plug-in would stream: the first frame of each animation at start, the others "
+        "as they come up, within the budget";
+  } else {
+    how = "the plug-in would preload every frame at start";
+  }
+  if (mode.fromFile && !mode.fellBack)
+    how += std::string(" ([Memory] Mode=") +
+           MemoryModeName(static_cast<MemoryMode>(static_cast<int32_t>(mode.value))) + ")";
+  else if (plan.stream)
+    how += " (the set is larger than the budget)";
+  check->memory.push_back(how);
+  if (!plan.error.empty()) check->errors.push_back(plan.error);
+}
+}  // namespace
+
 FolderCheck CheckDataFolder(const std::string& folder) {
   FolderCheck check;
   check.folder = folder;
@@ -286,10 +336,14 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   std::string settingsText;
   if (!ReadWholeFile(FolderPath(".", kSettingsPath), &settingsText))
     check.warnings.push_back("settings.ini not found in " + folder);
+  CheckMemory(&check);
   {
     RecordingLoader loader(&check, boxes);
     AnimationSet set;
-    if (set.LoadWith(loader) != 1) check.errors.push_back(GetLastErrorText());
+    // A set that cannot fit fails before anything loads; its frames are
+    // still described.
+    if (set.LoadWith(loader) != 1 && check.errors.empty())
+      check.errors.push_back(GetLastErrorText());
   }
   check.boxes = boxes.boxes();
 
@@ -316,8 +370,10 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   check.musicReport = FormatSettings(
       CheckSettingTable(kSettingsPath, kSetMusicSettings, "settings.ini", &check.warnings));
   for (const auto& found : ScanIniKeys(settingsText)) {
-    if (SameIgnoringCase(found.section, kMusicSection) &&
-        FindSettingKey(kSetMusicSettings, kMusicSection, found.key.c_str()) < 0)
+    if ((SameIgnoringCase(found.section, kMusicSection) &&
+         FindSettingKey(kSetMusicSettings, kMusicSection, found.key.c_str()) < 0) ||
+        (SameIgnoringCase(found.section, kMemorySection) &&
+         FindSettingKey(kMemorySettings, kMemorySection, found.key.c_str()) < 0))
       check.warnings.push_back("settings.ini has the unknown key [" + found.section + "] " +
                                found.key);
   }
@@ -327,8 +383,9 @@ FolderCheck CheckDataFolder(const std::string& folder) {
 std::string FormatSettings(const std::vector<SettingValue>& settings) {
   std::string text;
   for (const auto& setting : settings) {
+    const std::string unit = setting.key->unit;
     text += "    [" + std::string(setting.key->section) + "] " + setting.key->key + " = " +
-            Number(setting.value) + " " + setting.key->unit;
+            SettingValueText(*setting.key, setting.value) + (unit.empty() ? "" : " " + unit);
     if (setting.fellBack)
       text += " (default; the file's \"" + setting.text + "\" is not usable)\n";
     else
@@ -367,6 +424,8 @@ std::string FormatFolderCheck(const FolderCheck& check) {
     out << animation.musicReport;
   }
   out << "\nsettings from settings.ini:\n" << check.musicReport;
+  out << "\nmemory:\n" << check.memoryReport;
+  for (const auto& line : check.memory) out << "  " << line << "\n";
   out << "\ndisplay settings from settings.ini:\n";
   for (const auto& line : check.display) out << "  " << line << "\n";
   out << "\n";

@@ -51,6 +51,11 @@ struct FolderCheck {
   std::vector<std::string> warnings;
   std::vector<std::string> errors;  // the start-up "Error" box's text, if any
   std::string musicReport;          // settings.ini's [Music] keys, one line each
+  std::string memoryReport;         // settings.ini's [Memory] keys, one line each
+  std::vector<std::string> memory;  // the textures' memory, the budget, preload or stream
+  uint64_t memoryNeeded = 0;        // bytes the set's textures need
+  uint64_t memoryBudget = 0;        // bytes
+  bool streams = false;             // whether the plug-in would stream the set
   bool startsUp() const { return errors.empty(); }
 };
 

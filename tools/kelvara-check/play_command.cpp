@@ -118,6 +118,10 @@ int RunPlay(const PlayOptions& options) {
       frames, frames * kPlayFrameMs / 1000.0, options.seed, options.gifPath.c_str(), composeSeconds,
       rate, rate * kPlayFrameMs / 1000.0, cpuSeconds, cpuRate, cpuRate * kPlayFrameMs / 1000.0,
       encodeSeconds);
+  // A set larger than the budget streams here as in the plug-in.
+  if (player.streaming())
+    std::printf("streamed as the plug-in would: %zu textures held at the end\n",
+                player.textureCount());
   return 0;
 }
 

@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "anim/animation.h"
 #include "anim/animation_set.h"
+#include "anim/frame_streamer.h"
+#include "anim/memory_budget.h"
 #include "common/last_error.h"
 #include "common/platform.h"
+#include "common/power_of_two.h"
 #include "common/random.h"
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
@@ -36,26 +40,39 @@ int PrintBox(void*, const char* text, const char* caption, unsigned) {
 // The plug-in's set loads every listed animation through this loader: each
 // frame file's image, as LoadFrameTexture takes it, is kept as a texture
 // whose name goes in the cell.
-class TextureKeeper : public AnimationLoader, public FrameSource {
+}  // namespace
+
+// A set too large for the plug-in's memory budget streams here as in the
+// plug-in, through the same keeper: textures are made as frames come up and
+// released when the streamer needs room, so playing takes bounded memory.
+class TextureKeeper : public AnimationLoader, public FrameSource, public TextureUploader {
  public:
-  explicit TextureKeeper(std::vector<SoftTexture>* textures) : textures_(textures) {}
+  explicit TextureKeeper(std::map<uint32_t, SoftTexture>* textures, uint32_t* nextName)
+      : textures_(textures), nextName_(nextName) {}
 
   int Load(Animation* animation, const char* name) override {
     return animation->LoadFrom(name, *this);
   }
 
-  int32_t LoadFrame(const char* path, uint32_t* cell) override {
+  int32_t LoadFrame(const char* path, uint32_t* cell) override { return Upload(path, cell); }
+
+  int32_t Upload(const char* path, uint32_t* name) override {
     RgbImage* image = LoadBitmapIfPresent(path);
     if (!image) return 0;
-    textures_->push_back(SoftwarePlayer::BuildTexture(image->width, image->height, image->data));
+    const uint32_t made = (*nextName_)++;
+    (*textures_)[made] = SoftwarePlayer::BuildTexture(image->width, image->height, image->data);
     FreeRgbImage(image);
-    *cell = static_cast<uint32_t>(textures_->size());
+    *name = made;
     return 1;
   }
+  void Release(uint32_t name) override { textures_->erase(name); }
 
  private:
-  std::vector<SoftTexture>* textures_;
+  std::map<uint32_t, SoftTexture>* textures_;
+  uint32_t* nextName_;
 };
+
+namespace {
 
 // One level half the size of `level` in each side that is above 1, each
 // texel the rounded mean of the two or four it covers.
@@ -102,15 +119,6 @@ std::vector<Tap> Taps(int size, int span) {
 
 }  // namespace
 
-int GluPowerOfTwo(int side) {
-  if (side <= 0) return 1;
-  int power = 1;
-  for (unsigned value = static_cast<unsigned>(side);; value >>= 1, power *= 2) {
-    if (value == 1) return power;
-    if (value == 3) return power * 4;
-  }
-}
-
 SoftTexture SoftwarePlayer::BuildTexture(int width, int height, const uint8_t* rgb) {
   SoftTexture texture;
   SoftTexture::Level base;
@@ -147,13 +155,16 @@ bool SoftwarePlayer::Load(const std::string& folder, uint32_t seed, std::string*
     *error = "cannot open the data folder " + folder + ": " + failure.message();
     return false;
   }
+  folder_ = fs::current_path(failure).string();
   start_ = clock_ = g_clock = seed;
   SetClockForTesting(&ReadClock);
   const MessageBoxFunction previousBox = SetMessageBoxForTesting(&PrintBox);
   SeedRandom();
   set_ = std::make_unique<AnimationSet>();
-  TextureKeeper keeper(&textures_);
-  const int loaded = set_->LoadWith(keeper);
+  keeper_ = std::make_unique<TextureKeeper>(&textures_, &nextName_);
+  const SetMemoryPlan plan = PlanSetMemory(ReadMemorySettings(kSettingsPath));
+  streaming_ = plan.stream && plan.error.empty();
+  const int loaded = set_->LoadPlanned(plan, *keeper_, *keeper_);
   SetMessageBoxForTesting(previousBox);
   fs::current_path(previous, failure);
   if (loaded != 1) {
@@ -165,7 +176,20 @@ bool SoftwarePlayer::Load(const std::string& folder, uint32_t seed, std::string*
 
 void SoftwarePlayer::Step() {
   g_clock = clock_ = start_ + kPlayFrameMs * steps_++;
-  DrawFrame(set_->Compose());
+  const ComposedFrame frame = set_->Compose();
+  if (streaming_) {
+    // Streamed frames are read as the plug-in reads them, relative to the
+    // data folder.
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::path previous = fs::current_path(failure);
+    fs::current_path(folder_, failure);
+    const MessageBoxFunction previousBox = SetMessageBoxForTesting(&PrintBox);
+    set_->PrepareLayers(frame);
+    SetMessageBoxForTesting(previousBox);
+    fs::current_path(previous, failure);
+  }
+  DrawFrame(frame);
 }
 
 // The plug-in's GlScene draws a frame with these same steps, in GL.
@@ -178,8 +202,10 @@ void SoftwarePlayer::DrawLayer(Animation* animation, float alpha) {
   if (!animation) return;
   animation->SetAlpha(alpha);
   const uint32_t* cell = animation->CurrentCell();
-  if (!cell || *cell < 1 || *cell > textures_.size()) return;
-  DrawQuad(textures_[*cell - 1], animation->tint);
+  // No frame, or a streamed one that is not resident: nothing is drawn.
+  const auto texture = cell ? textures_.find(*cell) : textures_.end();
+  if (texture == textures_.end()) return;
+  DrawQuad(texture->second, animation->tint);
 }
 
 void SoftwarePlayer::DrawQuad(const SoftTexture& texture, const float tint[4]) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +38,10 @@ struct SoftTexture {
   std::vector<Level> levels;
 };
 
-// The side GLU scales a texture image to: the power of two whose top two
-// bits the side shares, rounding up from three quarters of the next one
-// (200 and 300 give 256, 72 gives 64, 96 gives 128).
-int GluPowerOfTwo(int side);
-
 // The random numbers are the plug-in's, one generator per thread: a thread
 // plays one player at a time.
+class TextureKeeper;
+
 class SoftwarePlayer {
  public:
   SoftwarePlayer();
@@ -66,6 +64,10 @@ class SoftwarePlayer {
   // The window's picture, top row first.
   pictures::Picture Picture() const;
   uint32_t clock() const { return clock_; }
+  // Whether the set streams (it does not fit the plug-in's memory budget,
+  // or [Memory] asks for it), and the textures held now.
+  bool streaming() const { return streaming_; }
+  size_t textureCount() const { return textures_.size(); }
   // The plug-in's set as loaded and played so far: after a step, a drawn
   // animation's tint holds the alpha it was drawn with.
   const AnimationSet* set() const { return set_.get(); }
@@ -81,8 +83,12 @@ class SoftwarePlayer {
   void DrawQuad(const SoftTexture& texture, const float tint[4]);
 
   std::unique_ptr<AnimationSet> set_;
-  std::vector<SoftTexture> textures_;  // texture name n is textures_[n - 1]
-  std::vector<uint8_t> window_;        // 640 x 480 RGB, bottom row first
+  std::map<uint32_t, SoftTexture> textures_;  // by texture name
+  uint32_t nextName_ = 1;
+  std::unique_ptr<TextureKeeper> keeper_;  // makes and releases textures_
+  bool streaming_ = false;
+  std::string folder_;           // the data folder, absolute
+  std::vector<uint8_t> window_;  // 640 x 480 RGB, bottom row first
   uint32_t start_ = 0;
   uint32_t clock_ = 0;
   uint32_t steps_ = 0;

@@ -113,6 +113,81 @@ TEST(FolderCheck, FindsWhatStopsThePlugIn) {
   EXPECT_NE(FormatFolderCheck(check).find("would NOT start"), std::string::npos);
 }
 
+// The memory report: what the textures need, the budget, and whether the
+// plug-in would preload or stream; bad [Memory] values fall back with a
+// warning; a frame larger than the budget stops the plug-in, named.
+TEST(FolderCheck, ReportsTheMemoryTheSetNeedsAndHowItWouldLoad) {
+  TempFolder folder;
+  for (const char* name : {"a", "b", "c", "d"})
+    for (int i = 1; i <= 3; ++i)
+      folder.Write(std::string("animations/") + name + "/" + name + std::to_string(i) + ".bmp",
+                   PatternBitmap(256, 256, 8));
+  const std::string list = "[Animations]\nanim1=a\nanim2=b\nanim3=c\nanim4=d\n";
+  folder.Write("settings.ini", list);
+  FolderCheck check = CheckDataFolder(folder.path());
+  EXPECT_TRUE(check.startsUp());
+  EXPECT_EQ(check.memoryNeeded, 12u * (256 * 256 * 4 * 4 / 3));  // per frame, rounded down
+  EXPECT_EQ(check.memoryBudget, 384u << 20);
+  EXPECT_FALSE(check.streams);
+  EXPECT_TRUE(check.warnings.empty()) << check.warnings[0];
+  const std::string preload = FormatFolderCheck(check);
+  EXPECT_NE(preload.find("memory:\n"
+                         "    [Memory] Budget = 384 MiB (default)\n"
+                         "    [Memory] Mode = auto (default)\n"
+                         "  textures need 4 MiB for 12 frame(s) (4 bytes a pixel at GL's sides, a "
+                         "third more for mipmaps), "
+                         "budget 384 MiB\n"
+                         "  the plug-in would preload every frame at start\n"),
+            std::string::npos)
+      << preload;
+
+  folder.Write("settings.ini", list + "[Memory]\nBudget=2\nMode=often\nSize=3\n");
+  check = CheckDataFolder(folder.path());
+  EXPECT_TRUE(check.startsUp());
+  EXPECT_TRUE(check.streams);
+  EXPECT_EQ(check.memoryBudget, 2u << 20);
+  EXPECT_TRUE(HasWarning(check,
+                         "settings.ini: [Memory] Mode = \"often\" is none of auto, preload or "
+                         "stream; the plug-in uses the default auto"));
+  EXPECT_TRUE(HasWarning(check, "settings.ini has the unknown key [Memory] Size"));
+  const std::string stream = FormatFolderCheck(check);
+  EXPECT_NE(stream.find("    [Memory] Budget = 2 MiB (file: \"2\")\n"), std::string::npos);
+  EXPECT_NE(stream.find("    [Memory] Mode = auto (default; the "
+                        "file's \"often\" is not usable)\n"),
+            std::string::npos);
+  EXPECT_NE(stream.find("the plug-in would stream: the first frame of each animation at start, "
+                        "the others as they come up, within the budget (the set is larger "
+                        "than the budget)"),
+            std::string::npos);
+
+  // Forced either way, the report names the mode the file asks for; a bad
+  // budget falls back to the default with a warning.
+  folder.Write("settings.ini", list + "[Memory]\nBudget=0\nMode=stream\n");
+  check = CheckDataFolder(folder.path());
+  EXPECT_TRUE(check.streams);
+  EXPECT_EQ(check.memoryBudget, 384u << 20);
+  EXPECT_TRUE(HasWarning(check,
+                         "settings.ini: [Memory] Budget = \"0\" is not a whole number from 1 "
+                         "to 3072; the plug-in uses the default 384"));
+  EXPECT_NE(FormatFolderCheck(check).find("within the budget ([Memory] Mode=stream)\n"),
+            std::string::npos);
+  folder.Write("settings.ini", list + "[Memory]\nBudget=1\nMode=preload\n");
+  check = CheckDataFolder(folder.path());
+  EXPECT_FALSE(check.streams);
+  EXPECT_NE(
+      FormatFolderCheck(check).find("would preload every frame at start ([Memory] Mode=preload)\n"),
+      std::string::npos);
+
+  folder.Write("animations/d/d2.bmp", PatternBitmap(1024, 1024, 8));
+  folder.Write("settings.ini", list + "[Memory]\nBudget=5\n");
+  check = CheckDataFolder(folder.path());
+  EXPECT_FALSE(check.startsUp());
+  ASSERT_EQ(check.errors.size(), 1u);
+  EXPECT_EQ(check.errors[0],
+            "Frame .\\animations\\d\\d2.bmp (1024 x 1024) needs 6 MiB, more than the memory "
+            "budget of 5 MiB.");
+}
+
 // Values out of range: the animation settings are used as read, with a
 // warning; a table whose bad values fall back (as new settings do) gives the
 // default, with a warning naming it.

@@ -2,11 +2,13 @@
 // the software playback (play) that composes what the plug-in would show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "anim/animation.h"
 #include "anim/animation_set.h"
+#include "common/power_of_two.h"
 #include "contact_sheet.h"
 #include "gif_writer.h"
 #include "picture_files.h"
@@ -156,6 +158,46 @@ TEST_F(PlayFolder, SameSeedSamePicturesAndTheOverlayShows) {
     added += first.rgb[i] - dark.rgb[i];
   }
   EXPECT_GT(added, static_cast<long>(first.rgb.size()) * 10);
+}
+
+// A set streamed within a small budget plays exactly as the same set
+// preloaded: the same layers, tints and pictures, every frame drawn, while
+// only a few textures are held at a time.
+TEST_F(PlayFolder, AStreamedSetPlaysTheSamePicturesWithFewTexturesHeld) {
+  const std::string list = "[Animations]\r\nanim1=a\r\nanim2=b\r\nanim3=c\r\nanim4=top\r\n";
+  Write(list);
+  for (const char* name : {"a", "b", "c", "top"}) {
+    for (int i = 1; i <= 12; ++i)
+      folder_.Write(std::string("animations/") + name + "/" + name + std::to_string(i) + ".bmp",
+                    SolidFrame(128, 128,
+                               {static_cast<uint8_t>(20 * i), static_cast<uint8_t>(name[0]),
+                                static_cast<uint8_t>(255 - 20 * i)}));
+    folder_.Write(std::string("animations/") + name + "/" + name + ".ini",
+                  "[FPS]\r\nNormal=40\r\nLow=40\r\nHigh=40\r\n");
+  }
+  auto play = [this](std::vector<size_t>* held) {
+    SoftwarePlayer player;
+    std::string error;
+    EXPECT_TRUE(player.Load(folder_.path(), 31, &error)) << error;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < 80; ++i) {
+      player.Step();
+      pictures.push_back(player.Picture().rgb);
+      if (held) held->push_back(player.textureCount());
+    }
+    EXPECT_EQ(player.streaming(), held != nullptr);
+    return pictures;
+  };
+  const auto preloaded = play(nullptr);
+  // 128 x 128 frames take 87,381 bytes as textures: 1 MiB holds 12 of the
+  // 48, and the two layers' current frames may go beyond it.
+  Write(list + "[Memory]\r\nMode=stream\r\nBudget=1\r\n");
+  std::vector<size_t> held;
+  const auto streamed = play(&held);
+  ASSERT_EQ(streamed.size(), preloaded.size());
+  for (size_t i = 0; i < streamed.size(); ++i)
+    ASSERT_EQ(streamed[i], preloaded[i]) << "frame " << i;
+  EXPECT_LE(*std::max_element(held.begin(), held.end()), 14u);
 }
 
 TEST_F(PlayFolder, AFolderThePlugInWouldRefuseGivesItsMessage) {
