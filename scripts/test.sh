@@ -56,7 +56,7 @@ win32() {
         static_status=$?
       echo "Running the smoke set emulated (minutes: Wine starts slowly)..."
       KELVARA_WINE_EMULATED=1 KELVARA_TIME_SCALE=5 scripts/with-wine.sh build/win32 \
-        ctest --preset win32 -L smoke -LE static --timeout 1500 "${junit[@]}" 2>&1 |
+        ctest --preset win32 -L smoke -LE static --timeout 2700 "${junit[@]}" 2>&1 |
         tee "$wine_log" && [ "$static_status" -eq 0 ]
       ;;
     none) ctest --preset win32 -L static "${junit[@]}" ;;
