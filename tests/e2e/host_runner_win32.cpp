@@ -69,12 +69,14 @@ class DesktopHold : public ::testing::Environment {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "KelvaraTestsDesktopHold";
     RegisterClassA(&windowClass);
-    const DWORD start = GetTickCount(), limit = 120000u * static_cast<DWORD>(TimeScale());
+    const DWORD start = GetTickCount(), limit = 180000u * static_cast<DWORD>(TimeScale());
     for (;;) {
       window_ = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr,
                                 nullptr, windowClass.hInstance, nullptr);
       if (window_ != nullptr || GetTickCount() - start >= limit) break;
-      Sleep(2000);
+      // Each refused window has Wine start another desktop process; give the
+      // one under way time to come up rather than start more.
+      Sleep(30000);
     }
   }
   void TearDown() override {
