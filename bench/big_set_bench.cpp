@@ -170,7 +170,7 @@ void Run(const fs::path& root, const SetSize& size, const std::string& memory) {
       set.PrepareLayers(frame);
       frames.push_back(Ms(before));
     }
-    if (set.streamer) missed = set.streamer->stats().misses;
+    if (set.Streamer()) missed = set.Streamer()->stats().misses;
   }
   std::sort(frames.begin(), frames.end());
   const double median = frames.empty() ? 0 : frames[frames.size() / 2];
