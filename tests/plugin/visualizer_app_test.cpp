@@ -49,8 +49,9 @@ int TakeWaiting() {
   return count;
 }
 
-// An application never started has no animations: each frame's drawing
-// reports that in a box, which tells the test the frame was drawn.
+// An application never started has no window and so no GL context: after
+// serving the queue, each frame is skipped (the next one tries again)
+// without drawing or a box.
 class FramePump : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,12 +72,11 @@ TEST_F(FramePump, ServesAtMostAHundredMessagesAndThenDraws) {
   Post(150);
   app_.Frame();
   EXPECT_EQ(TakeWaiting(), 50);
-  EXPECT_EQ(boxes_.boxes().size(), 1u) << "the frame is drawn after the hundredth";
   Post(99);
   app_.Frame();
   EXPECT_EQ(TakeWaiting(), 0);
   app_.Frame();
-  EXPECT_EQ(boxes_.boxes().size(), 3u) << "an empty queue draws at once";
+  EXPECT_TRUE(boxes_.boxes().empty()) << "a frame without a context draws nothing";
 }
 
 TEST_F(FramePump, TheQuitRequestEndsThePumpAndIsDropped) {
@@ -93,10 +93,9 @@ TEST_F(FramePump, TheQuitRequestEndsThePumpAndIsDropped) {
   EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "painted past the quit request";
   MSG message;
   EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
-  EXPECT_EQ(boxes_.boxes().size(), 1u) << "the frame is still drawn";
   app_.Frame();
   EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
-  EXPECT_EQ(boxes_.boxes().size(), 2u);
+  EXPECT_TRUE(boxes_.boxes().empty());
   DestroyWindow(window);
 }
 

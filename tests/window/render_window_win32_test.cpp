@@ -305,13 +305,14 @@ TEST(RenderWindowDestroyFailure, EachStepReportsAndCarriesOnWithTheNextRelease) 
   }
 }
 
-TEST_F(RenderWindowTest, WindowDestroyedBehindItsBackIsReported) {
+// A host that destroys its own window first takes ours with it: what is
+// left is released without a box (an ordinary shutdown, not an error).
+TEST_F(RenderWindowTest, WindowDestroyedBehindItsBackIsReleasedQuietly) {
   CreateWindowed();
   DestroyWindow(window_.Handle());
   window_.Destroy();
-  ASSERT_EQ(boxes_.boxes().size(), 2u);
-  ExpectBox(boxes_.boxes()[0], "Release Device Context Failed.", "SHUTDOWN ERROR", 0x40);
-  ExpectBox(boxes_.boxes()[1], "Could Not Release hWnd.", "SHUTDOWN ERROR", 0x40);
+  EXPECT_TRUE(boxes_.boxes().empty());
+  EXPECT_EQ(window_.GlContext(), nullptr);
   EXPECT_EQ(window_.Handle(), nullptr);
   EXPECT_EQ(window_.DeviceContext(), nullptr);
   EXPECT_FALSE(ClassRegistered(kRenderWindowClass));
