@@ -25,13 +25,6 @@ using kelvara::testing::TempFolder;
 
 const Box kFullscreenDeclined = {"Kelvara", "Run fullscreen?", "0x24", "no"};
 
-std::string Field(const HostRun& run, const char* kind, const char* name) {
-  const LogEvent* event = FindEvent(run, kind);
-  if (event == nullptr) return "(no " + std::string(kind) + ")";
-  auto it = event->fields.find(name);
-  return it == event->fields.end() ? "(no field)" : it->second;
-}
-
 // Four animations of `frames` 128 x 128 frames each, every frame a bright
 // colour of its own, each animation at 25 frames a second so that both
 // layers need a new frame at nearly every call.

@@ -185,6 +185,13 @@ std::vector<Box> BoxesOf(const HostRun& run) {
   return boxes;
 }
 
+std::string Field(const HostRun& run, const std::string& kind, const std::string& name) {
+  const LogEvent* event = FindEvent(run, kind);
+  if (event == nullptr) return "(no " + kind + ")";
+  auto it = event->fields.find(name);
+  return it == event->fields.end() ? "(no field)" : it->second;
+}
+
 const LogEvent* FindEvent(const HostRun& run, const std::string& kind, const std::string& phase) {
   for (const LogEvent& event : run.events) {
     if (event.event != kind) continue;

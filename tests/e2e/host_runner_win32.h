@@ -41,6 +41,8 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& work,
 
 std::vector<Box> BoxesOf(const HostRun& run);
 // The first event of that kind, or null.
+// One field of the first event of a kind, or a text saying what is missing.
+std::string Field(const HostRun& run, const std::string& kind, const std::string& name);
 const LogEvent* FindEvent(const HostRun& run, const std::string& kind,
                           const std::string& phase = "");
 // The names of the events in order, for checking the calling order.

@@ -26,13 +26,6 @@ using kelvara::testing::TempFolder;
 const std::string kPlugin = Backslashed(KELVARA_PLUGIN_DLL);
 const Box kFullscreenDeclined = {"Kelvara", "Run fullscreen?", "0x24", "no"};
 
-std::string Field(const HostRun& run, const char* kind, const char* name) {
-  const LogEvent* event = FindEvent(run, kind);
-  if (event == nullptr) return "(no " + std::string(kind) + ")";
-  auto it = event->fields.find(name);
-  return it == event->fields.end() ? "(no field)" : it->second;
-}
-
 int Count(const HostRun& run, const std::string& kind) {
   int count = 0;
   for (const LogEvent& event : run.events) count += event.event == kind;
