@@ -22,10 +22,11 @@
 //     grid of kCellMs cells (each frame's value covering the cells since
 //     the frame before, however irregular the frames), and its running
 //     autocorrelation over the last seconds scores each period from 60 to
-//     200 beats a minute by how well the beat, the half bar (twice the
-//     period) and the bar (four times) repeat, against the mean over the
-//     tempo range, weighted towards about 130 beats a minute. A period held
-//     gives way only to a clearly better one.
+//     200 beats a minute by how well the beat and its multiples (two,
+//     three and four beats) repeat, against the mean over the tempo range,
+//     weighted towards about 120 beats a minute. The period is refined
+//     between the frames' lags from the peak of its highest multiple. A
+//     period held gives way only to a clearly better one.
 //   - Phase: a comb of the last ten periods laid over the grid finds where
 //     the beats fall, phases compared by the comb's mass over a few cells
 //     (a kick's spread onset outweighs a sharper, lighter hit between the
@@ -133,6 +134,7 @@ class MusicFollower {
   float Flux(const uint8_t* spectrum, uint32_t nowMs);
   void CloseCell();
   void ChooseTempo();
+  float RefinePeriod(const float* r, int lag, float baseline) const;
   void FindPhase(uint32_t nowMs);
   float DueMs(uint32_t nowMs) const;
   void StartBeat(uint32_t nowMs, float strength);
@@ -157,6 +159,8 @@ class MusicFollower {
   int newestFrame_;
   float onset_;
   float onsetMean_, onsetSquare_, onsetWeight_;  // running statistics
+  float soundLog_;                               // the frame's whole level (log)
+  float soundMean_, soundWeight_;                // its running mean
   float cells_[kCells];                          // rectified, normalised onsets
   uint32_t cell_;                                // the open cell's number
   float openCell_;                               // its value so far
