@@ -70,8 +70,9 @@ constexpr float kAlivePeriods = 0.8f;
 constexpr float kAliveMargin = 0.2f;
 constexpr float kAliveShare = 0.25f;
 // A frame whose whole spectrum lies this far (natural log) below its
-// running mean is a hush: a third of the level or less. The levels count a
-// unit a byte, so digital silence after quiet music is a hush as well.
+// running mean is a hush: a third of the level or less. The level is the
+// sum of the bytes themselves (plus one), with no unit a byte added as for
+// the onsets, so that digital silence after quiet music is a hush as well.
 constexpr float kHushDrop = 1.1f;
 // How fast the beats' typical onset follows each new one.
 constexpr float kBeatOnsetShare = 0.2f;
@@ -215,7 +216,7 @@ void MusicFollower::StartBeat(uint32_t nowMs, float strength) {
 
 float MusicFollower::Flux(const uint8_t* spectrum, uint32_t nowMs) {
   float levels[kBands];
-  uint32_t total = 0;
+  uint32_t total = 0;  // every byte of the bands
   for (int band = 0; band < kBands; ++band) {
     uint32_t sum = 0;
     for (int channel = 0; channel < kChannels; ++channel) {
@@ -227,9 +228,9 @@ float MusicFollower::Flux(const uint8_t* spectrum, uint32_t nowMs) {
     // the host's scale and the music's loudness divide out.
     const int count = kChannels * (kBandEdges[band + 1] - kBandEdges[band]);
     levels[band] = std::log(static_cast<float>(sum + static_cast<uint32_t>(count)));
-    total += sum + static_cast<uint32_t>(count);
+    total += sum;
   }
-  soundLog_ = std::log(static_cast<float>(total));
+  soundLog_ = std::log(static_cast<float>(total + 1));
   // The newest kept frame at least kFluxReachMs old, so that frames closer
   // together than their audio (13 ms apart with 26 ms of audio each) still
   // see the whole rise of an onset; else the oldest kept.

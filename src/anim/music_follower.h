@@ -37,7 +37,8 @@
 //     first frame after the predicted time, so a soft hit, or a frame that
 //     comes late, still gives the beat. A loud hit between the beats gives
 //     none. Predicted beats come only while onsets keep coming (a fair
-//     share of the beats' own, within most of a period), so the beats stop
+//     share of the beats' own, within most of a period) and only on a
+//     frame not far quieter than the music before it, so the beats stop
 //     with the music.
 //   - Without a steady pulse (too little repetition in the onsets, or none
 //     yet) only strong onsets give beats, at least kRefractoryMs apart;
