@@ -69,6 +69,11 @@ constexpr uint32_t kChoiceCells = 4;
 constexpr float kAlivePeriods = 0.8f;
 constexpr float kAliveMargin = 0.2f;
 constexpr float kAliveShare = 0.25f;
+// A frame whose whole spectrum lies this far (natural log) below its
+// running mean is a hush: a third of the level or less. The level is the
+// sum of the bytes themselves (plus one), with no unit a byte added as for
+// the onsets, so that digital silence after quiet music is a hush as well.
+constexpr float kHushDrop = 1.1f;
 // How fast the beats' typical onset follows each new one.
 constexpr float kBeatOnsetShare = 0.2f;
 // A frame's value fills at most this many cells before it.
@@ -80,14 +85,17 @@ float Follow(uint32_t dt, float tau) {
   return static_cast<float>(dt) / (tau + static_cast<float>(dt));
 }
 
-constexpr double kPriorOctaves = 1.0;
-// The tempo prior: a log-normal bump around 130 beats a minute (46 cells),
-// an octave wide, for each lag.
+// The tempo prior: a log-normal bump around 120 beats a minute (50 cells),
+// 0.8 of an octave wide, for each lag. Where two levels of the same music
+// repeat about as well (the beat and the dotted beat, the beat and a bar of
+// three), the one nearer the pace most music is felt at is taken.
+constexpr double kPriorLag = 50.0;
+constexpr double kPriorOctaves = 0.8;
 struct TempoPrior {
   float weight[MusicFollower::kLongestLag + 1];
   TempoPrior() {
     for (int lag = 0; lag <= MusicFollower::kLongestLag; ++lag) {
-      const double octaves = lag > 0 ? std::log2(lag / 46.0) : 0.0;
+      const double octaves = lag > 0 ? std::log2(lag / kPriorLag) : 0.0;
       weight[lag] =
           static_cast<float>(std::exp(-0.5 * octaves * octaves / (kPriorOctaves * kPriorOctaves)));
     }
@@ -114,6 +122,7 @@ void MusicFollower::Reset() {
   newestFrame_ = 0;
   onset_ = 0.0f;
   onsetMean_ = onsetSquare_ = onsetWeight_ = 0.0f;
+  soundLog_ = soundMean_ = soundWeight_ = 0.0f;
   for (float& cell : cells_) cell = 0.0f;
   cell_ = 0;
   openCell_ = 0.0f;
@@ -207,6 +216,7 @@ void MusicFollower::StartBeat(uint32_t nowMs, float strength) {
 
 float MusicFollower::Flux(const uint8_t* spectrum, uint32_t nowMs) {
   float levels[kBands];
+  uint32_t total = 0;  // every byte of the bands
   for (int band = 0; band < kBands; ++band) {
     uint32_t sum = 0;
     for (int channel = 0; channel < kChannels; ++channel) {
@@ -218,7 +228,9 @@ float MusicFollower::Flux(const uint8_t* spectrum, uint32_t nowMs) {
     // the host's scale and the music's loudness divide out.
     const int count = kChannels * (kBandEdges[band + 1] - kBandEdges[band]);
     levels[band] = std::log(static_cast<float>(sum + static_cast<uint32_t>(count)));
+    total += sum;
   }
+  soundLog_ = std::log(static_cast<float>(total + 1));
   // The newest kept frame at least kFluxReachMs old, so that frames closer
   // together than their audio (13 ms apart with 26 ms of audio each) still
   // see the whole rise of an onset; else the oldest kept.
@@ -268,6 +280,53 @@ void MusicFollower::CloseCell() {
   }
 }
 
+float MusicFollower::RefinePeriod(const float* r, int lag, float baseline) const {
+  // The grid holds one value a frame, each held over the cells to the next:
+  // between lags that are whole multiples of the frames' spacing the
+  // autocorrelation is a straight line, so its peak sits on such a lag
+  // (every 25 ms at 40 frames a second) whatever the true period, and a
+  // period 3 ms off drifts a beat's width in twenty beats. The frames are
+  // samples of the music's pulse: the peak between them comes from a
+  // parabola through three of them, a frame's spacing apart. The bar's
+  // peak (four periods) has the same error in four times the length, so it
+  // gives the period four times finer, when the grid holds it twice over
+  // and it stands out; else the half bar's, else the beat's own.
+  float spacing = spacingMs_ / static_cast<float>(kCellMs);
+  if (spacing < 1.0f) spacing = 1.0f;
+  auto at = [&](float x) {
+    const int whole = static_cast<int>(x);
+    const float part = x - static_cast<float>(whole);
+    return r[whole] + part * (r[whole + 1] - r[whole]);
+  };
+  for (int multiple = 4; multiple >= 1; multiple /= 2) {
+    if (multiple > 1 && cellsClosed_ < static_cast<uint32_t>(2 * multiple * lag)) continue;
+    // The multiple's peak: the whole lag may miss it by half the multiple.
+    const int reach = multiple / 2 + 1;
+    int peak = multiple * lag;
+    for (int d = -reach; d <= reach; ++d) {
+      const int candidate = multiple * lag + d;
+      if (candidate > 0 && static_cast<float>(candidate) + spacing < kLags - 1 &&
+          r[candidate] > r[peak])
+        peak = candidate;
+    }
+    if (static_cast<float>(peak) + spacing >= kLags - 1 ||
+        static_cast<float>(peak) - spacing < 1.0f || r[peak] <= baseline)
+      continue;
+    const float left = at(static_cast<float>(peak) - spacing), mid = r[peak];
+    const float right = at(static_cast<float>(peak) + spacing);
+    float shift = 0.0f;
+    const float curve = left - 2.0f * mid + right;
+    if (curve < 0.0f) shift = 0.5f * spacing * (left - right) / curve;
+    if (shift > 0.5f * spacing) shift = 0.5f * spacing;
+    if (shift < -0.5f * spacing) shift = -0.5f * spacing;
+    const float period = (static_cast<float>(peak) + shift) / static_cast<float>(multiple);
+    // A multiple's peak that belongs to another period is not this one's.
+    if (std::fabs(period - static_cast<float>(lag)) <= 1.0f)
+      return period * static_cast<float>(kCellMs);
+  }
+  return static_cast<float>(lag) * static_cast<float>(kCellMs);
+}
+
 void MusicFollower::ChooseTempo() {
   if (cellsClosed_ < kLockCells || cellWeight_ <= 0.0f) {
     locked_ = false;
@@ -293,34 +352,41 @@ void MusicFollower::ChooseTempo() {
   float baseline = 0.0f;
   for (int lag = kShortestLag; lag <= kLongestLag; ++lag) baseline += r[lag];
   baseline /= static_cast<float>(kLongestLag - kShortestLag + 1);
-  auto blurred = [&](int lag) {
-    return 0.5f * r[lag] + 0.25f * (r[lag - 1] + r[lag + 1]) - baseline;
-  };
+  float blurred[kLags];
+  blurred[0] = blurred[kLags - 1] = 0.0f;
+  for (int lag = 1; lag < kLags - 1; ++lag)
+    blurred[lag] = 0.5f * r[lag] + 0.25f * (r[lag - 1] + r[lag + 1]) - baseline;
   auto score = [&](int lag) {
-    // The beat, and the half bar and the bar it makes: a period that only
-    // fits the beat (a dotted rhythm) scores less than one the bars repeat.
-    // (A whole lag's multiple may miss the multiple of the true period by
-    // up to half the multiple: the best cell that near counts.) Only
-    // multiples the grid already holds twice over count, and their mean is
-    // the score, so that a young grid does not favour short lags.
+    // The beat and its first multiples (two, three and four beats): a
+    // period that only fits the beat scores less than one whose multiples
+    // repeat too. The third multiple tells the beat from a level a half or
+    // a third off it: a dotted beat (one and a half beats) repeats at three
+    // beats and at six, as the beat does, but not at four and a half; a
+    // period of three quarters of the beat repeats at three beats, but not
+    // at two and a quarter. (A whole lag's multiple may miss the multiple
+    // of the true period by up to half the multiple: the best cell that
+    // near counts.) Only multiples the grid already holds twice over count,
+    // and their mean is the score, so that a young grid does not favour
+    // short lags.
     float sum = 0.0f;
     int terms = 0;
-    for (int multiple = 1; multiple <= 4; multiple *= 2) {
+    for (int multiple = 1; multiple <= 4; ++multiple) {
       if (multiple > 1 && cellsClosed_ < static_cast<uint32_t>(2 * multiple * lag)) break;
       ++terms;
-      float fit = blurred(multiple * lag);
+      float fit = blurred[multiple * lag];
       for (int d = 1; d <= multiple / 2; ++d) {
-        if (multiple * lag + d < kLags - 1) fit = std::max(fit, blurred(multiple * lag + d));
-        fit = std::max(fit, blurred(multiple * lag - d));
+        if (multiple * lag + d < kLags - 1) fit = std::max(fit, blurred[multiple * lag + d]);
+        fit = std::max(fit, blurred[multiple * lag - d]);
       }
       if (fit > 0.0f) sum += fit;
     }
     return kPrior.weight[lag] * sum / static_cast<float>(terms);
   };
+  float scores[kLongestLag + 1];
   int best = kShortestLag;
   float bestScore = -1.0f;
   for (int lag = kShortestLag; lag <= kLongestLag; ++lag) {
-    const float s = score(lag);
+    const float s = scores[lag] = score(lag);
     if (s > bestScore) {
       bestScore = s;
       best = lag;
@@ -330,27 +396,20 @@ void MusicFollower::ChooseTempo() {
   // better, so the beat does not flip between octaves.
   if (lag_ != 0) {
     int held = lag_;
-    float heldScore = score(lag_);
+    float heldScore = scores[lag_];
     for (int lag = lag_ - 2; lag <= lag_ + 2; ++lag) {
       if (lag < kShortestLag || lag > kLongestLag) continue;
-      if (score(lag) > heldScore) {
-        heldScore = score(lag);
+      if (scores[lag] > heldScore) {
+        heldScore = scores[lag];
         held = lag;
       }
     }
     if (bestScore <= kSwitchRatio * heldScore) best = held;
   }
   lag_ = best;
-  // The period between cells: the peak of a parabola through the three.
-  const float left = blurred(best - 1), mid = blurred(best), right = blurred(best + 1);
-  float shift = 0.0f;
-  const float curve = left - 2.0f * mid + right;
-  if (curve < 0.0f) shift = 0.5f * (left - right) / curve;
-  if (shift > 0.5f) shift = 0.5f;
-  if (shift < -0.5f) shift = -0.5f;
-  periodMs_ = (static_cast<float>(best) + shift) * static_cast<float>(kCellMs);
-  // How well the beat, half bar and bar repeat, together.
-  confidence_ = score(best) / kPrior.weight[best];
+  periodMs_ = RefinePeriod(r, best, baseline);
+  // How well the beat and its multiples repeat, together.
+  confidence_ = scores[best] / kPrior.weight[best];
   locked_ = locked_ ? confidence_ >= kLockOff : confidence_ >= kLockOn;
 }
 
@@ -467,6 +526,15 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
     onsetSquare_ += (counted * counted - onsetSquare_) * share;
     onsetWeight_ += (1.0f - onsetWeight_) * share;
   }
+  // The sound as a whole against its own recent level: when it drops far
+  // below it at once (the music stops, a break), the beats it predicted
+  // are not given into the quiet.
+  const bool hushed = soundWeight_ > 0.0f && soundLog_ < soundMean_ / soundWeight_ - kHushDrop;
+  if (dt > 0) {
+    const float share = Follow(dt, kOnsetStatsMs);
+    soundMean_ += (soundLog_ - soundMean_) * share;
+    soundWeight_ += (1.0f - soundWeight_) * share;
+  }
   // The music goes on while onsets come that are more than the noise's
   // (a deviation up) and a fair share of the beats' own onsets: hi-hats
   // between soft kicks, not the hiss after the last hit.
@@ -543,7 +611,7 @@ void MusicFollower::FeedPulse(const uint8_t* spectrum, uint32_t dt, uint32_t now
   // A predicted beat that passed since the frame before (however long ago
   // that was) is given now; one that passed before it was let go then.
   const bool passed = due <= 0.0f && due > -(static_cast<float>(dt) + kLateMs);
-  if ((passed && alive) || snapped) {
+  if ((passed && alive && !hushed) || snapped) {
     StartBeat(nowMs, strength);
     if (onset) beatOnset_ += (above - beatOnset_) * kBeatOnsetShare;
     pulseMs_ = nowMs + static_cast<uint32_t>(static_cast<int32_t>(std::lround(due)));

@@ -22,10 +22,11 @@
 //     grid of kCellMs cells (each frame's value covering the cells since
 //     the frame before, however irregular the frames), and its running
 //     autocorrelation over the last seconds scores each period from 60 to
-//     200 beats a minute by how well the beat, the half bar (twice the
-//     period) and the bar (four times) repeat, against the mean over the
-//     tempo range, weighted towards about 130 beats a minute. A period held
-//     gives way only to a clearly better one.
+//     200 beats a minute by how well the beat and its multiples (two,
+//     three and four beats) repeat, against the mean over the tempo range,
+//     weighted towards about 120 beats a minute. The period is refined
+//     between the frames' lags from the peak of its highest multiple. A
+//     period held gives way only to a clearly better one.
 //   - Phase: a comb of the last ten periods laid over the grid finds where
 //     the beats fall, phases compared by the comb's mass over a few cells
 //     (a kick's spread onset outweighs a sharper, lighter hit between the
@@ -36,7 +37,8 @@
 //     first frame after the predicted time, so a soft hit, or a frame that
 //     comes late, still gives the beat. A loud hit between the beats gives
 //     none. Predicted beats come only while onsets keep coming (a fair
-//     share of the beats' own, within most of a period), so the beats stop
+//     share of the beats' own, within most of a period) and only on a
+//     frame not far quieter than the music before it, so the beats stop
 //     with the music.
 //   - Without a steady pulse (too little repetition in the onsets, or none
 //     yet) only strong onsets give beats, at least kRefractoryMs apart;
@@ -133,6 +135,7 @@ class MusicFollower {
   float Flux(const uint8_t* spectrum, uint32_t nowMs);
   void CloseCell();
   void ChooseTempo();
+  float RefinePeriod(const float* r, int lag, float baseline) const;
   void FindPhase(uint32_t nowMs);
   float DueMs(uint32_t nowMs) const;
   void StartBeat(uint32_t nowMs, float strength);
@@ -157,6 +160,8 @@ class MusicFollower {
   int newestFrame_;
   float onset_;
   float onsetMean_, onsetSquare_, onsetWeight_;  // running statistics
+  float soundLog_;                               // the frame's whole level (log)
+  float soundMean_, soundWeight_;                // its running mean
   float cells_[kCells];                          // rectified, normalised onsets
   uint32_t cell_;                                // the open cell's number
   float openCell_;                               // its value so far

@@ -1,7 +1,9 @@
 // The pulse rule's beat tracker on generated spectra: drum patterns at
-// several tempos found on the beat, a soft kick on the beat followed rather
-// than a loud snare off it, nothing from silence, hiss or a steady tone, the
-// same beats whatever the host's scale, and frames at irregular times.
+// several tempos found on the beat, periods between the frames' spacing
+// found to a fraction of a percent, a soft kick on the beat followed rather
+// than a loud snare off it, nothing from silence, hiss or a steady tone nor
+// after the music stops, the same beats whatever the host's scale, and
+// frames at irregular times.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,6 +134,68 @@ TEST(MusicPulse, FindsASteadyPulseAtSeveralTemposOnTheBeat) {
     const Tally tally = Score(pattern, beats, 5000, 40);
     EXPECT_GE(tally.on, tally.grid - 1);
     EXPECT_EQ(tally.off, 0);
+  }
+}
+
+TEST(MusicPulse, FindsAPeriodBetweenTheFramesSpacingWithoutDrift) {
+  // Frames come every 25 ms, so the onset grid's autocorrelation peaks on
+  // whole multiples of 25 ms; these periods (368, 351, 619 and 451 ms) lie
+  // between them. A period a few milliseconds off would slide the beats off
+  // the kicks within a few seconds, to be pulled back with a jump.
+  for (double bpm : {163.0, 171.0, 97.0, 133.0}) {
+    SCOPED_TRACE(::testing::Message() << bpm << " BPM");
+    Pattern pattern;
+    pattern.bpm = bpm;
+    pattern.snare = 90;
+    pattern.lengthMs = 30000;
+    MusicFollower follower;
+    const std::vector<uint32_t> beats =
+        Follow(pattern, SteadyFrames(pattern.lengthMs), 1.0f, &follower);
+    EXPECT_NEAR(follower.Tempo(), bpm, bpm * 0.005);
+    const Tally tally = Score(pattern, beats, 15000, 30);
+    EXPECT_GE(tally.on, tally.grid - 1);
+    EXPECT_EQ(tally.off, 0);
+  }
+}
+
+TEST(MusicPulse, GivesNoBeatAfterTheMusicStops) {
+  // Busy music (hi-hats four to the beat keep the pulse alive between the
+  // kicks) that stops dead shortly before or after a beat was due: the
+  // beat the pulse predicts falls in the silence and must not be given.
+  for (float gain : {1.0f, 0.1f}) {
+    for (double before : {-100.0, 0.0, 20.0, 60.0, 120.0}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "gain " << gain << ", stopped " << before << " ms before a beat");
+      Pattern pattern;
+      pattern.bpm = 90;
+      pattern.snare = 90;
+      pattern.hat = 120;
+      pattern.lengthMs = 16000;
+      Pattern hats = pattern;  // the hi-hats between: twice the tempo, nothing else
+      hats.bpm = 2 * pattern.bpm;
+      hats.kick = hats.snare = hats.floor = 0;
+      const double stopMs = pattern.Beat(17) - before;
+      MusicFollower follower;
+      Noise noise;
+      uint8_t spectrum[2 * kRow], more[2 * kRow];
+      uint8_t waveform[2 * kRow] = {};
+      int beatsBefore = 0;
+      for (uint32_t t : SteadyFrames(pattern.lengthMs)) {
+        std::memset(spectrum, 0, sizeof spectrum);
+        if (t < stopMs) {
+          pattern.Fill(t, gain, &noise, spectrum);
+          hats.Fill(t, gain, &noise, more);
+          for (int i = 0; i < 2 * kRow; ++i)
+            spectrum[i] = static_cast<uint8_t>(std::min(255, spectrum[i] + more[i]));
+        }
+        follower.Feed(spectrum, waveform, t);
+        if (!follower.Beat()) continue;
+        ASSERT_LT(t, stopMs) << "a beat in the silence";
+        beatsBefore += t >= 5000;
+      }
+      // It did follow the music while it played.
+      EXPECT_GE(beatsBefore, 7);
+    }
   }
 }
 
