@@ -23,15 +23,29 @@ enum PlaybackDirection : int32_t { Forward = 0, Backward = 1, Random = 2 };
 // text names the frame, its size and the reason, and loading stops there.
 constexpr int32_t kTextureFailed = -1;
 
-// Turns one frame file into a texture name in a frame cell. The plug-in
-// uploads the frame (LoadFrameTexture); the checker only decodes it.
-class FrameSource {
+class Animation;
+
+// Where an animation set's frames come from, the one seam between the set
+// and its textures: the plug-in decodes frame files into GL textures, the
+// checker into software ones or only decodes them, tests answer from memory.
+// The set preloads an animation through LoadAnimation, or streams its frames
+// through LoadFrame and Release.
+class FrameLoader {
  public:
-  virtual ~FrameSource() = default;
-  // 1 when the frame loaded and its texture name is in `*cell`; any other
-  // result ends the series, with the cell untouched. kTextureFailed fails
-  // the animation's load with the last-error text the source set.
-  virtual int32_t LoadFrame(const char* path, uint32_t* cell) = 0;
+  virtual ~FrameLoader() = default;
+  // Loads one listed animation into a freshly constructed `animation`: 1, or
+  // 0 with the last-error text set. By default, the series walk through
+  // LoadFrame and then the settings (Animation::LoadFrom).
+  virtual int LoadAnimation(Animation* animation, const char* name);
+  // 1 with the new texture's name (never 0 when streamed) in `*name`; 0 when
+  // no image came back (a missing file, quietly, or one the loader has
+  // reported with its box), which ends the series with `*name` untouched;
+  // kTextureFailed when the image could not become a texture, with the
+  // last-error text saying why and nothing left behind.
+  virtual int32_t LoadFrame(const char* path, uint32_t* name) = 0;
+  // Releases a streamed texture the streamer no longer holds. Preloaded
+  // textures live as long as the set.
+  virtual void Release(uint32_t /*name*/) {}
 };
 
 class Animation {
@@ -46,9 +60,9 @@ class Animation {
   // Loads the numbered frames of animations\<name> as GL textures and then
   // its settings. Returns 1, or 0 with the last-error text set.
   int Load(const char* name);
-  // Load with another source of frames: the series walk, the failure text and
+  // Load with another loader of frames: the series walk, the failure text and
   // the settings are the same.
-  int LoadFrom(const char* name, FrameSource& source);
+  int LoadFrom(const char* name, FrameLoader& loader);
 
   // Reads the fifteen settings from the INI file at `iniPath` (missing file,
   // section, key or an empty value: the default; text that is not a number:

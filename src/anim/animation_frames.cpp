@@ -1,5 +1,5 @@
 // An animation's frames from disk: the series walk into the frame array, then
-// the settings. Portable, so kelvara-check runs it with a frame source that
+// the settings. Portable, so kelvara-check runs it with a frame loader that
 // only decodes; the GL upload and the drawing are in
 // animation_frames_win32.cpp.
 #include "anim/animation.h"
@@ -8,41 +8,27 @@
 #include "image/frame_series.h"
 
 namespace kelvara {
-namespace {
+int FrameLoader::LoadAnimation(Animation* animation, const char* name) {
+  return animation->LoadFrom(name, *this);
+}
 
-// Each frame the walk offers goes into a fresh cell; the cells of the frames
-// that loaded are appended in number order.
-class FrameCells : public FrameSeriesVisitor {
- public:
-  FrameCells(FrameSource& source, FrameArray* frames) : source_(source), frames_(frames) {}
-
-  bool LoadFrame(const char* path) override {
+int Animation::LoadFrom(const char* name, FrameLoader& loader) {
+  // Each frame the walk offers goes into a fresh cell; the cells of the
+  // frames that loaded are appended in number order.
+  bool failed = false;
+  const uint32_t loaded = WalkFrameSeries(name, [&](const char* path) {
     uint32_t* cell = NewFrameCell();
     if (!cell) return false;
-    const int32_t result = source_.LoadFrame(path, cell);
+    const int32_t result = loader.LoadFrame(path, cell);
     if (result != 1) {
       ReleaseFrameCell(cell);
-      if (result == kTextureFailed) failed_ = true;
+      failed = result == kTextureFailed;
       return false;
     }
-    frames_->Append(cell);
+    frames->Append(cell);
     return true;
-  }
-  // Whether the walk ended because a frame could not become a texture.
-  bool failed() const { return failed_; }
-
- private:
-  bool failed_ = false;
-  FrameSource& source_;
-  FrameArray* frames_;
-};
-
-}  // namespace
-
-int Animation::LoadFrom(const char* name, FrameSource& source) {
-  FrameCells cells(source, frames);
-  const uint32_t loaded = WalkFrameSeries(name, cells);
-  if (cells.failed()) {
+  });
+  if (failed) {
     // No more uploads after the first that failed: the set cannot play as
     // it is, and the source's text says which frame and why.
     textureFailed = true;

@@ -48,8 +48,8 @@ uint32_t UpcomingFrames(const Animation& animation, uint32_t capacity, uint32_t*
   return written;
 }
 
-FrameStreamer::FrameStreamer(TextureUploader& uploader, uint64_t budgetBytes, std::string folder)
-    : uploader_(uploader), budget_(budgetBytes), folder_(std::move(folder)) {
+FrameStreamer::FrameStreamer(FrameLoader& loader, uint64_t budgetBytes, std::string folder)
+    : loader_(loader), budget_(budgetBytes), folder_(std::move(folder)) {
   while (folder_.size() > 1 && (folder_.back() == '\\' || folder_.back() == '/'))
     folder_.pop_back();
   if (folder_.empty()) folder_ = ".";
@@ -95,7 +95,7 @@ void FrameStreamer::Evict(size_t index) {
   Entry entry = resident_[index];
   uint32_t* cell = entry.animation->frames->At(entry.frame);
   if (cell && *cell != 0) {
-    uploader_.Release(*cell);
+    loader_.Release(*cell);
     *cell = 0;
   }
   stats_.residentBytes -= entry.bytes;
@@ -145,11 +145,10 @@ int32_t FrameStreamer::Upload(Track& track, uint32_t index, bool prefetch) {
     // a frame that must be shown may take any room but the pinned.
     if (prefetch) return 0;
   }
-  const std::string file = folder_ + "\\" + kAnimationsFolderName + "\\" + track.name + "\\" +
-                           track.name + std::to_string(index + 1) + ".bmp";
+  const std::string file = FramePath(folder_, track.name.c_str(), index + 1);
   const char* path = file.c_str();
   uint32_t name = 0;
-  int32_t result = uploader_.Upload(path, &name);
+  int32_t result = loader_.LoadFrame(path, &name);
   if (result == kTextureFailed) {
     // The driver holds less than the budget says: never ask it for more
     // than it held when it refused.
@@ -160,7 +159,7 @@ int32_t FrameStreamer::Upload(Track& track, uint32_t index, bool prefetch) {
     // One that is shown now: give back everything not on screen and try
     // once more before giving up.
     MakeRoom(UINT64_MAX / 2, false);
-    result = uploader_.Upload(path, &name);
+    result = loader_.LoadFrame(path, &name);
   }
   if (result == kTextureFailed || (result == 1 && name == 0)) {
     failed_ = true;

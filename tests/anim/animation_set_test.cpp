@@ -37,9 +37,12 @@ int FakeLoad(Animation* animation, const char* name) {
   return 1;
 }
 
-class FakeLoader : public AnimationLoader {
+class FakeLoader : public FrameLoader {
  public:
-  int Load(Animation* animation, const char* name) override { return FakeLoad(animation, name); }
+  int LoadAnimation(Animation* animation, const char* name) override {
+    return FakeLoad(animation, name);
+  }
+  int32_t LoadFrame(const char*, uint32_t*) override { return 0; }
 };
 
 TEST(AnimationSetLoad, ReadsTheListUpToTheFirstGapAndStopsAtAFailure) {

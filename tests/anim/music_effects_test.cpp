@@ -186,8 +186,9 @@ class MusicSet : public ::testing::Test {
   }
 
   // Seven frames for each animation, and its INI settings.
-  struct SevenFrames : AnimationLoader {
-    int Load(Animation* animation, const char* name) override {
+  struct SevenFrames : FrameLoader {
+    int32_t LoadFrame(const char*, uint32_t*) override { return 0; }
+    int LoadAnimation(Animation* animation, const char* name) override {
       for (int i = 0; i < 7; ++i) animation->frames->Append(NewFrameCell());
       animation->LoadSettings(
           (std::string(".\\animations\\") + name + "\\" + name + ".ini").c_str());

@@ -95,11 +95,11 @@ class InFolder {
 
 // The plug-in's set loads every listed animation through this loader, which
 // decodes the frames without uploading them and notes what it sees.
-class RecordingLoader : public AnimationLoader, public FrameSource {
+class RecordingLoader : public FrameLoader {
  public:
   RecordingLoader(FolderCheck* check, const BoxRecorder& boxes) : check_(check), boxes_(boxes) {}
 
-  int Load(Animation* animation, const char* name) override {
+  int LoadAnimation(Animation* animation, const char* name) override {
     check_->animations.push_back(AnimationCheck{});
     AnimationCheck& entry = check_->animations.back();
     entry.listNumber = static_cast<int>(check_->animations.size());
