@@ -12,13 +12,13 @@ namespace kelvara {
 
 uint32_t UpcomingFrames(const Animation& animation, uint32_t capacity, uint32_t* out) {
   const uint32_t count = animation.FrameCount();
-  if (count < 2 || animation.direction == Random) return 0;
+  if (count < 2 || animation.Direction() == Random) return 0;
   const int32_t last = static_cast<int32_t>(count - 1);
   // At an end the step wraps with the loop weight and turns with the reverse
   // weight; guess the likelier.
-  const bool wraps = animation.loopChance >= animation.reverseChance;
-  int32_t step = animation.direction == Backward ? -1 : 1;
-  int32_t frame = animation.frame < 0 ? 0 : (animation.frame > last ? last : animation.frame);
+  const bool wraps = animation.Setting(kLoopChance) >= animation.Setting(kReverseChance);
+  int32_t step = animation.Direction() == Backward ? -1 : 1;
+  int32_t frame = animation.Frame() < 0 ? 0 : (animation.Frame() > last ? last : animation.Frame());
   uint32_t written = 0;
   // A turn at an end holds the frame for one step; the walk may come back to
   // the frame shown or to one already listed, which are skipped.
@@ -40,7 +40,7 @@ uint32_t UpcomingFrames(const Animation& animation, uint32_t capacity, uint32_t*
       }
     }
     frame = next;
-    if (next == animation.frame) continue;
+    if (next == animation.Frame()) continue;
     bool listed = false;
     for (uint32_t i = 0; i < written; ++i) listed = listed || out[i] == static_cast<uint32_t>(next);
     if (!listed) out[written++] = static_cast<uint32_t>(next);
@@ -134,8 +134,8 @@ void FrameStreamer::EndSeries(Track& track, uint32_t index) {
   Animation* animation = track.animation;
   animation->frames->Truncate(index);
   track.bytes.resize(index);
-  if (animation->frame >= static_cast<int32_t>(index))
-    animation->frame = index == 0 ? 0 : static_cast<int32_t>(index) - 1;
+  if (animation->Frame() >= static_cast<int32_t>(index))
+    animation->SetFrame(index == 0 ? 0 : static_cast<int32_t>(index) - 1);
 }
 
 int32_t FrameStreamer::Upload(Track& track, uint32_t index, bool prefetch) {
@@ -194,7 +194,7 @@ int32_t FrameStreamer::Fetch(Animation* animation, uint32_t index) {
 void FrameStreamer::FetchCurrent(Animation* animation) {
   if (!animation) return;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const uint32_t frame = static_cast<uint32_t>(animation->frame);
+    const uint32_t frame = static_cast<uint32_t>(animation->Frame());
     const uint32_t* cell = animation->frames->At(frame);
     const bool resident = cell && *cell != 0;
     const int32_t result = Fetch(animation, frame);
@@ -211,12 +211,12 @@ void FrameStreamer::Prepare(Animation* main, Animation* overlay) {
   Animation* layers[2] = {main, overlay};
   for (int i = 0; i < 2; ++i) {
     pinned_[i] = layers[i];
-    pinnedFrame_[i] = layers[i] ? layers[i]->frame : -1;
+    pinnedFrame_[i] = layers[i] ? layers[i]->Frame() : -1;
   }
   for (int i = 0; i < 2; ++i) {
     FetchCurrent(layers[i]);
     // The series may have ended before the current frame: pin the new one.
-    if (layers[i]) pinnedFrame_[i] = layers[i]->frame;
+    if (layers[i]) pinnedFrame_[i] = layers[i]->Frame();
   }
 
   if (!failed_) {
@@ -246,7 +246,7 @@ void FrameStreamer::Prepare(Animation* main, Animation* overlay) {
     // have moved the layer back to a frame that is not resident.
     for (int i = 0; i < 2; ++i) {
       if (!layers[i]) continue;
-      const uint32_t* cell = layers[i]->frames->At(static_cast<uint32_t>(layers[i]->frame));
+      const uint32_t* cell = layers[i]->frames->At(static_cast<uint32_t>(layers[i]->Frame()));
       if (cell && *cell == 0) FetchCurrent(layers[i]);
     }
   }

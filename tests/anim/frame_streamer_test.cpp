@@ -72,15 +72,15 @@ std::string FramePath(const std::string& name, int number) {
 // An animation stepping forward by hand, wrapping at the end.
 std::unique_ptr<Animation> Playing(int32_t frame = 0) {
   auto animation = std::make_unique<Animation>();
-  animation->direction = PlaybackDirection::Forward;
-  animation->loopChance = 1.0f;
-  animation->reverseChance = 0.0f;
-  animation->frame = frame;
+  animation->SetDirection(PlaybackDirection::Forward);
+  animation->SetSetting(kLoopChance, 1.0f);
+  animation->SetSetting(kReverseChance, 0.0f);
+  animation->SetFrame(frame);
   return animation;
 }
 
 bool Shown(const Animation& animation) {
-  const uint32_t* cell = animation.frames->At(static_cast<uint32_t>(animation.frame));
+  const uint32_t* cell = animation.frames->At(static_cast<uint32_t>(animation.Frame()));
   return cell && *cell != 0;
 }
 
@@ -103,10 +103,10 @@ TEST(UpcomingFrames, FollowTheDirectionAndTheLikelierChoiceAtTheEnds) {
     SCOPED_TRACE(::testing::Message() << c.direction << " frame " << c.frame);
     Animation animation;
     for (uint32_t i = 0; i < c.count; ++i) animation.frames->Append(NewFrameCell());
-    animation.direction = c.direction;
-    animation.frame = c.frame;
-    animation.loopChance = c.loop;
-    animation.reverseChance = c.reverse;
+    animation.SetDirection(c.direction);
+    animation.SetFrame(c.frame);
+    animation.SetSetting(kLoopChance, c.loop);
+    animation.SetSetting(kReverseChance, c.reverse);
     uint32_t out[3];
     const uint32_t n = UpcomingFrames(animation, 3, out);
     EXPECT_EQ(std::vector<uint32_t>(out, out + n), c.expected);
@@ -131,8 +131,8 @@ TEST(FrameStreamer, KeepsBothLayersShownWithinTheBudgetWhileTheyPlay) {
     ASSERT_TRUE(Shown(*overlay));
     EXPECT_LE(streamer.stats().residentBytes, streamer.budgetBytes());
     EXPECT_EQ(loader.live.size(), streamer.stats().residentCount);
-    main->frame = (main->frame + 1) % 30;
-    overlay->frame = (overlay->frame + 1) % 20;
+    main->SetFrame((main->Frame() + 1) % 30);
+    overlay->SetFrame((overlay->Frame() + 1) % 20);
   }
   // One step per frame for each layer: prefetching keeps ahead after the
   // first frame, so nothing more is made while drawing.
@@ -145,10 +145,10 @@ TEST(FrameStreamer, AJumpIsMadeAtOnceAndTheOldestFramesGoFirst) {
   FakeLoader loader;
   FrameStreamer streamer(loader, 3 * 10);
   auto animation = Playing();
-  animation->direction = Random;  // no guess ahead
+  animation->SetDirection(Random);  // no guess ahead
   ASSERT_TRUE(streamer.Add(animation.get(), "r", std::vector<uint64_t>(8, 10)));
   for (int32_t frame : {0, 5, 2, 5, 7}) {
-    animation->frame = frame;
+    animation->SetFrame(frame);
     streamer.Prepare(animation.get(), nullptr);
     ASSERT_TRUE(Shown(*animation));
   }
@@ -169,7 +169,7 @@ TEST(FrameStreamer, AFrameWithoutImageEndsTheSeriesOnceAndPlayGoesOn) {
   for (int step = 0; step < 60; ++step) {
     streamer.Prepare(animation.get(), nullptr);
     ASSERT_TRUE(Shown(*animation)) << step;
-    animation->frame = (animation->frame + 1) % static_cast<int32_t>(animation->FrameCount());
+    animation->SetFrame((animation->Frame() + 1) % static_cast<int32_t>(animation->FrameCount()));
   }
   EXPECT_EQ(animation->FrameCount(), 5u);
   EXPECT_EQ(loader.calls[FramePath("s", 6)], 1);  // asked once, never again
@@ -182,14 +182,14 @@ TEST(FrameStreamer, TheCurrentFrameMissingMovesTheLayerBackToTheLastFrameBeforeI
   loader.missing.insert(FramePath("t", 4));
   FrameStreamer streamer(loader, 1000);
   auto animation = Playing(6);
-  animation->direction = Random;
+  animation->SetDirection(Random);
   ASSERT_TRUE(streamer.Add(animation.get(), "t", std::vector<uint64_t>(8, 10)));
   // Frame 7 (index 6) loads; a jump to index 3 finds no image there.
   streamer.Prepare(animation.get(), nullptr);
-  animation->frame = 3;
+  animation->SetFrame(3);
   streamer.Prepare(animation.get(), nullptr);
   EXPECT_EQ(animation->FrameCount(), 3u);
-  EXPECT_EQ(animation->frame, 2);
+  EXPECT_EQ(animation->Frame(), 2);
   EXPECT_TRUE(Shown(*animation));
   EXPECT_EQ(loader.live.size(), 1u);  // frame 7's texture went with the series end
 }
@@ -222,7 +222,7 @@ TEST(FrameStreamer, ASeriesEndMetAheadStillLeavesTheLayerShown) {
   EXPECT_EQ(animation->FrameCount(), 9u);
   streamer.Prepare(animation.get(), nullptr);
   EXPECT_EQ(animation->FrameCount(), 1u);
-  EXPECT_EQ(animation->frame, 0);
+  EXPECT_EQ(animation->Frame(), 0);
   EXPECT_TRUE(Shown(*animation));
 }
 
@@ -239,8 +239,8 @@ TEST(FrameStreamer, OutOfTextureMemoryReleasesTheRestAndTriesOnceMore) {
     streamer.Prepare(main.get(), overlay.get());
     ASSERT_TRUE(Shown(*main)) << step;
     ASSERT_TRUE(Shown(*overlay)) << step;
-    main->frame = (main->frame + 1) % 10;
-    overlay->frame = (overlay->frame + 1) % 10;
+    main->SetFrame((main->Frame() + 1) % 10);
+    overlay->SetFrame((overlay->Frame() + 1) % 10);
   }
   EXPECT_FALSE(streamer.failed());
   EXPECT_TRUE(boxes.boxes().empty());
@@ -258,8 +258,8 @@ TEST(FrameStreamer, ATextureThatCannotBeMadeIsReportedOnceAndNothingMoreIsUpload
   testing::MessageBoxRecorder boxes;
   uint64_t callsAfterFailure = 0;
   for (int step = 0; step < 30; ++step) {
-    main->frame = (main->frame + 1) % 10;
-    overlay->frame = (overlay->frame + 1) % 10;
+    main->SetFrame((main->Frame() + 1) % 10);
+    overlay->SetFrame((overlay->Frame() + 1) % 10);
     const bool before = streamer.failed();
     streamer.Prepare(main.get(), overlay.get());
     if (!before && streamer.failed()) callsAfterFailure = loader.Calls();

@@ -199,7 +199,7 @@ void SoftwarePlayer::DrawLayer(Animation* animation, float alpha) {
   // No frame, or a streamed one that is not resident: nothing is drawn.
   const auto texture = cell ? textures_.find(*cell) : textures_.end();
   if (texture == textures_.end()) return;
-  DrawQuad(texture->second, animation->tint);
+  DrawQuad(texture->second, animation->TintColor());
 }
 
 void SoftwarePlayer::DrawQuad(const SoftTexture& texture, const float tint[4]) {
