@@ -92,7 +92,11 @@ int Animation::LoadFrom(const char* name, FrameLoader& loader) {
     textureFailed = true;
     return 0;
   }
-  if (loaded == 0) {
+  return FinishLoad(name, loaded > 0);
+}
+
+int Animation::FinishLoad(const char* name, bool framesFound) {
+  if (!framesFound) {
     SetLastErrorText(FormatText("No frames found for %s animation.", name));
     return 0;
   }

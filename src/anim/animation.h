@@ -63,6 +63,10 @@ class Animation {
   // Load with another loader of frames: the series walk, the failure text and
   // the settings are the same.
   int LoadFrom(const char* name, FrameLoader& loader);
+  // Ends loading animation `name`, whose frames came through a loader or
+  // the streamer: without frames it fails with "No frames found for <name>
+  // animation."; otherwise it reads the animation's INI file and returns 1.
+  int FinishLoad(const char* name, bool framesFound);
 
   // Reads the fifteen settings from the INI file at `iniPath` (missing file,
   // section, key or an empty value: the default; text that is not a number:

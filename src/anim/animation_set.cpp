@@ -12,17 +12,11 @@
 #include "common/last_error.h"
 #include "common/platform.h"
 #include "common/random.h"
-#include "image/frame_series.h"
 
 namespace kelvara {
 namespace {
 // The main layer is picked among the first three animations.
 constexpr uint32_t kMainChoices = 3;
-
-int NoFrames(const char* name) {
-  SetLastErrorText(FormatText("No frames found for %s animation.", name));
-  return 0;
-}
 }  // namespace
 
 int AnimationSet::LoadWith(FrameLoader& loader) {
@@ -65,7 +59,8 @@ int AnimationSet::StreamAnimation(Animation* animation, const char* name, const 
                                   size_t* next) {
   const AnimationMemory* memory =
       *next < plan.animations.size() ? &plan.animations[(*next)++] : nullptr;
-  if (!memory || memory->name != name || memory->frameBytes.empty()) return NoFrames(name);
+  if (!memory || memory->name != name || memory->frameBytes.empty())
+    return animation->FinishLoad(name, false);
   if (!streamer->Add(animation, name, memory->frameBytes)) {
     SetLastErrorText("Out of memory.");
     return 0;
@@ -76,11 +71,7 @@ int AnimationSet::StreamAnimation(Animation* animation, const char* name, const 
     animation->textureFailed = true;
     return 0;
   }
-  if (first != 1) return NoFrames(name);
-  char path[kPathCapacity];
-  FormatSettingsPath(name, path);
-  animation->LoadSettings(path);
-  return 1;
+  return animation->FinishLoad(name, first == 1);
 }
 
 int AnimationSet::LoadPlanned(const SetMemoryPlan& plan, FrameLoader& loader) {

@@ -105,6 +105,25 @@ TEST(AnimationSettings, KeysDefaultsAndTextConversions) {
   }
 }
 
+// Each setting has a field of its own: distinct values set one by one all
+// read back, the pause bounds in whole milliseconds as LoadSettings keeps
+// them, and a value a float cannot hold becomes an infinity.
+TEST(AnimationSettings, EachSettingIsSetAndReadOnItsOwn) {
+  Animation a;
+  for (int which = 0; which < kAnimationSettingCount; ++which)
+    a.SetSetting(static_cast<AnimationSetting>(which), 1.25 + which);
+  for (int which = 0; which < kAnimationSettingCount; ++which) {
+    const AnimationSetting setting = static_cast<AnimationSetting>(which);
+    const bool pause = setting == kPauseMinTime || setting == kPauseMaxTime;
+    EXPECT_EQ(a.Setting(setting), pause ? (1.25 + which) * 1000.0 : 1.25 + which) << which;
+  }
+  a.SetSetting(kFpsHigh, 1e300);
+  a.SetSetting(kPauseMaxTime, 1e300);
+  EXPECT_EQ(a.Setting(kFpsHigh), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(a.Setting(kPauseMaxTime), INT32_MAX);
+  EXPECT_EQ(a.Setting(kFpsLow), 1.25 + kFpsLow) << "the others stay";
+}
+
 // ---------------------------------------------------------------------------
 // Playback
 
