@@ -29,16 +29,18 @@ std::vector<std::unique_ptr<kelvara::Animation>> MakeAnimations(bool busy) {
     for (int f = 0; f < 24; ++f) animation->frames->Append(kelvara::NewFrameCell());
     if (busy) {
       // Every timer due on almost every frame, pauses and all directions.
-      animation->fpsLow = 30.0f;
-      animation->fpsNormal = 60.0f;
-      animation->fpsHigh = 120.0f;
-      animation->fpsChangeMin = animation->dirChangeMin = 0.0f;
-      animation->fpsChangeMax = animation->dirChangeMax = 0.05f;
-      animation->forwardChance = 40.0f;
-      animation->backwardChance = 40.0f;
-      animation->reverseChance = 50.0f;
-      animation->pauseChance = 5.0f;
-      animation->pauseMaxMs = 20;
+      animation->SetSetting(kelvara::kFpsLow, 30.0f);
+      animation->SetSetting(kelvara::kFpsNormal, 60.0f);
+      animation->SetSetting(kelvara::kFpsHigh, 120.0f);
+      animation->SetSetting(kelvara::kFpsChangeMin, 0.0f);
+      animation->SetSetting(kelvara::kDirChangeMin, 0.0f);
+      animation->SetSetting(kelvara::kFpsChangeMax, 0.05f);
+      animation->SetSetting(kelvara::kDirChangeMax, 0.05f);
+      animation->SetSetting(kelvara::kForwardChance, 40.0f);
+      animation->SetSetting(kelvara::kBackwardChance, 40.0f);
+      animation->SetSetting(kelvara::kReverseChance, 50.0f);
+      animation->SetSetting(kelvara::kPauseChance, 5.0f);
+      animation->SetSetting(kelvara::kPauseMaxTime, 0.02);  // seconds
     }
     animations.push_back(std::move(animation));
   }

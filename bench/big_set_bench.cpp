@@ -43,14 +43,12 @@ double Ms(Clock::time_point from) {
 }
 
 // Decodes each frame and holds the image as its texture until released.
-class HeldImages : public kelvara::TextureUploader,
-                   public kelvara::AnimationLoader,
-                   public kelvara::FrameSource {
+class HeldImages : public kelvara::FrameLoader {
  public:
   ~HeldImages() override {
     for (auto& [name, image] : held_) kelvara::FreeRgbImage(image);
   }
-  int32_t Upload(const char* path, uint32_t* name) override {
+  int32_t LoadFrame(const char* path, uint32_t* name) override {
     kelvara::RgbImage* image = kelvara::LoadBitmapIfPresent(path);
     if (!image) return 0;
     held_[next_] = image;
@@ -66,10 +64,6 @@ class HeldImages : public kelvara::TextureUploader,
     kelvara::FreeRgbImage(it->second);
     held_.erase(it);
   }
-  int Load(kelvara::Animation* animation, const char* name) override {
-    return animation->LoadFrom(name, *this);
-  }
-  int32_t LoadFrame(const char* path, uint32_t* cell) override { return Upload(path, cell); }
   uint64_t peak() const { return peak_; }
 
  private:
@@ -157,7 +151,7 @@ void Run(const fs::path& root, const SetSize& size, const std::string& memory) {
       kelvara::PlanSetMemory(kelvara::ReadMemorySettings(kelvara::kSettingsPath));
   const double planMs = Ms(start);
   kelvara::AnimationSet set;
-  const int loaded = set.LoadPlanned(plan, images, images);
+  const int loaded = set.LoadPlanned(plan, images);
   const double initMs = Ms(start);
 
   std::vector<double> frames;

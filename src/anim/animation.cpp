@@ -5,8 +5,11 @@
 #include <cstdlib>
 
 #include "anim/music_follower.h"
+#include "common/format_text.h"
+#include "common/last_error.h"
 #include "common/platform.h"
 #include "common/random.h"
+#include "image/frame_series.h"
 
 namespace kelvara {
 namespace {
@@ -39,38 +42,17 @@ float ToFloat(double value) {
   return static_cast<float>(value);
 }
 
-// The field each setting fills, by name; the two pause bounds are whole
-// milliseconds, set apart.
-const struct {
-  AnimationSetting which;
-  float Animation::*field;
-} kSettingFields[] = {
-    {kFpsLow, &Animation::fpsLow},
-    {kFpsNormal, &Animation::fpsNormal},
-    {kFpsHigh, &Animation::fpsHigh},
-    {kFpsChangeMin, &Animation::fpsChangeMin},
-    {kFpsChangeMax, &Animation::fpsChangeMax},
-    {kForwardChance, &Animation::forwardChance},
-    {kBackwardChance, &Animation::backwardChance},
-    {kRandomChance, &Animation::randomChance},
-    {kDirChangeMin, &Animation::dirChangeMin},
-    {kDirChangeMax, &Animation::dirChangeMax},
-    {kLoopChance, &Animation::loopChance},
-    {kReverseChance, &Animation::reverseChance},
-    {kPauseChance, &Animation::pauseChance},
-};
-
 }  // namespace
 
 Animation::Animation()
-    : pauseEnd(0),
+    : frames(new FrameArray),
+      pauseEnd(0),
       nextFpsChange(0),
       direction(Forward),
       nextDirChange(0),
       frame(0),
       nextFrameTime(0),
-      tint{0.0f, 0.0f, 0.0f, 0.0f},
-      frames(new FrameArray) {
+      tint{0.0f, 0.0f, 0.0f, 0.0f} {
   // The settings of a missing INI file, until LoadSettings.
   for (int which = 0; which < kAnimationSettingCount; ++which) {
     const AnimationSetting setting = static_cast<AnimationSetting>(which);
@@ -84,6 +66,71 @@ Animation::~Animation() {
   delete frames;
 }
 
+int FrameLoader::LoadAnimation(Animation* animation, const char* name) {
+  return animation->LoadFrom(name, *this);
+}
+
+int Animation::LoadFrom(const char* name, FrameLoader& loader) {
+  // Each frame the walk offers goes into a fresh cell; the cells of the
+  // frames that loaded are appended in number order.
+  bool failed = false;
+  const uint32_t loaded = WalkFrameSeries(name, [&](const char* path) {
+    uint32_t* cell = NewFrameCell();
+    if (!cell) return false;
+    const int32_t result = loader.LoadFrame(path, cell);
+    if (result != 1) {
+      ReleaseFrameCell(cell);
+      failed = result == kTextureFailed;
+      return false;
+    }
+    frames->Append(cell);
+    return true;
+  });
+  if (failed) {
+    // No more uploads after the first that failed: the set cannot play as
+    // it is, and the loader's text says which frame and why.
+    textureFailed = true;
+    return 0;
+  }
+  return FinishLoad(name, loaded > 0);
+}
+
+int Animation::FinishLoad(const char* name, bool framesFound) {
+  if (!framesFound) {
+    SetLastErrorText(FormatText("No frames found for %s animation.", name));
+    return 0;
+  }
+  // The settings path is shorter than the first frame's, which fitted.
+  char path[kPathCapacity];
+  FormatSettingsPath(name, path);
+  LoadSettings(path);
+  return 1;
+}
+
+float Animation::*Animation::RealSetting(AnimationSetting which) {
+  static const struct {
+    AnimationSetting which;
+    float Animation::*field;
+  } kFields[] = {
+      {kFpsLow, &Animation::fpsLow},
+      {kFpsNormal, &Animation::fpsNormal},
+      {kFpsHigh, &Animation::fpsHigh},
+      {kFpsChangeMin, &Animation::fpsChangeMin},
+      {kFpsChangeMax, &Animation::fpsChangeMax},
+      {kForwardChance, &Animation::forwardChance},
+      {kBackwardChance, &Animation::backwardChance},
+      {kRandomChance, &Animation::randomChance},
+      {kDirChangeMin, &Animation::dirChangeMin},
+      {kDirChangeMax, &Animation::dirChangeMax},
+      {kLoopChance, &Animation::loopChance},
+      {kReverseChance, &Animation::reverseChance},
+      {kPauseChance, &Animation::pauseChance},
+  };
+  for (const auto& setting : kFields)
+    if (setting.which == which) return setting.field;
+  return nullptr;
+}
+
 void Animation::SetSetting(AnimationSetting which, double value) {
   // Pause bounds are whole milliseconds, from the text's own double so that
   // "4.35" gives 4350 ms rather than the 4349 its float would.
@@ -91,10 +138,16 @@ void Animation::SetSetting(AnimationSetting which, double value) {
     pauseMinMs = SaturateToInt32(value * 1000.0);
   } else if (which == kPauseMaxTime) {
     pauseMaxMs = SaturateToInt32(value * 1000.0);
-  } else {
-    for (const auto& setting : kSettingFields)
-      if (setting.which == which) this->*setting.field = ToFloat(value);
+  } else if (float Animation::*field = RealSetting(which)) {
+    this->*field = ToFloat(value);
   }
+}
+
+double Animation::Setting(AnimationSetting which) const {
+  if (which == kPauseMinTime) return pauseMinMs;
+  if (which == kPauseMaxTime) return pauseMaxMs;
+  float Animation::*field = RealSetting(which);
+  return field ? this->*field : 0.0;
 }
 
 void Animation::LoadSettings(const char* iniPath) {

@@ -1,9 +1,9 @@
 // One flip-book animation: its frames (texture-name cells), the timing
 // settings from its INI file, and the timer-driven playback that changes its
 // speed, pauses it, changes its direction and steps its frame, wrapping or
-// turning back at the ends of the series. Loading frames lives in
-// animation_frames.cpp, uploading them in animation_frames_win32.cpp, as
-// that needs GL; the window's GlScene draws them.
+// turning back at the ends of the series. Its frames come through a
+// FrameLoader; the GL one is in animation_frames_win32.cpp, and the window's
+// GlScene draws them.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +23,29 @@ enum PlaybackDirection : int32_t { Forward = 0, Backward = 1, Random = 2 };
 // text names the frame, its size and the reason, and loading stops there.
 constexpr int32_t kTextureFailed = -1;
 
-// Turns one frame file into a texture name in a frame cell. The plug-in
-// uploads the frame (LoadFrameTexture); the checker only decodes it.
-class FrameSource {
+class Animation;
+
+// Where an animation set's frames come from, the one seam between the set
+// and its textures: the plug-in decodes frame files into GL textures, the
+// checker into software ones or only decodes them, tests answer from memory.
+// The set preloads an animation through LoadAnimation, or streams its frames
+// through LoadFrame and Release.
+class FrameLoader {
  public:
-  virtual ~FrameSource() = default;
-  // 1 when the frame loaded and its texture name is in `*cell`; any other
-  // result ends the series, with the cell untouched. kTextureFailed fails
-  // the animation's load with the last-error text the source set.
-  virtual int32_t LoadFrame(const char* path, uint32_t* cell) = 0;
+  virtual ~FrameLoader() = default;
+  // Loads one listed animation into a freshly constructed `animation`: 1, or
+  // 0 with the last-error text set. By default, the series walk through
+  // LoadFrame and then the settings (Animation::LoadFrom).
+  virtual int LoadAnimation(Animation* animation, const char* name);
+  // 1 with the new texture's name (never 0 when streamed) in `*name`; 0 when
+  // no image came back (a missing file, quietly, or one the loader has
+  // reported with its box), which ends the series with `*name` untouched;
+  // kTextureFailed when the image could not become a texture, with the
+  // last-error text saying why and nothing left behind.
+  virtual int32_t LoadFrame(const char* path, uint32_t* name) = 0;
+  // Releases a streamed texture the streamer no longer holds. Preloaded
+  // textures live as long as the set.
+  virtual void Release(uint32_t /*name*/) {}
 };
 
 class Animation {
@@ -46,9 +60,13 @@ class Animation {
   // Loads the numbered frames of animations\<name> as GL textures and then
   // its settings. Returns 1, or 0 with the last-error text set.
   int Load(const char* name);
-  // Load with another source of frames: the series walk, the failure text and
+  // Load with another loader of frames: the series walk, the failure text and
   // the settings are the same.
-  int LoadFrom(const char* name, FrameSource& source);
+  int LoadFrom(const char* name, FrameLoader& loader);
+  // Ends loading animation `name`, whose frames came through a loader or
+  // the streamer: without frames it fails with "No frames found for <name>
+  // animation."; otherwise it reads the animation's INI file and returns 1.
+  int FinishLoad(const char* name, bool framesFound);
 
   // Reads the fifteen settings from the INI file at `iniPath` (missing file,
   // section, key or an empty value: the default; text that is not a number:
@@ -62,8 +80,8 @@ class Animation {
   // pulls the speed between Low and High, and a beat steps it
   // `music.beatStep` frames at once and restarts its frame timer.
   void Update(uint32_t now, const MusicFollower* follower = nullptr);
-  // The speed the frame timer runs at: `fps`, pulled toward the loudness's
-  // place between Low and High by the LoudnessSpeed share.
+  // The speed the frame timer runs at: the current speed, pulled toward the
+  // loudness's place between Low and High by the LoudnessSpeed share.
   float SpeedFor(float level) const;
   void SetAlpha(float alpha) { tint[3] = alpha; }
   // Draws a new tint: strong red and green, weak blue.
@@ -75,42 +93,81 @@ class Animation {
     return frames ? frames->At(static_cast<uint32_t>(frame)) : nullptr;
   }
 
-  float pauseChance;   // percent, at each speed change
-  uint32_t pauseEnd;   // stepping is held until the clock passes it
-  int32_t pauseMaxMs;  // longest pause
-  int32_t pauseMinMs;  // shortest pause
-  float fps;           // current speed
-  float fpsLow;
-  float fpsNormal;
-  float fpsHigh;
-  float fpsChangeMin;  // seconds between speed changes
-  float fpsChangeMax;
-  uint32_t nextFpsChange;
-  PlaybackDirection direction;
-  float forwardChance;  // percent weights of the direction choice
-  float backwardChance;
-  float randomChance;  // read and kept; Random takes what the other two leave
-  float dirChangeMin;  // seconds between direction changes
-  float dirChangeMax;
-  uint32_t nextDirChange;
-  float loopChance;  // weights of wrapping and turning at the ends
-  float reverseChance;
-  int32_t frame;  // 0..FrameCount()-1
-  uint32_t nextFrameTime;
-  float tint[4];         // red, green, blue, alpha
-  FrameArray* frames;    // owned
+  // One setting as the animation holds it: the pause bounds in whole
+  // milliseconds, the others as read.
+  double Setting(AnimationSetting which) const;
+  // Stores one setting's value as LoadSettings reads it from the file (the
+  // pause bounds in seconds); tests and benchmarks set theirs this way.
+  void SetSetting(AnimationSetting which, double value);
+
+  // What playback has reached: the GL scene and the software player draw the
+  // frame with the tint, the streamer looks ahead from the frame in the
+  // direction, and tests follow the timers (clock values in milliseconds).
+  int32_t Frame() const { return frame; }  // 0..FrameCount()-1
+  PlaybackDirection Direction() const { return direction; }
+  float Fps() const { return fps; }                // current speed
+  const float* TintColor() const { return tint; }  // red, green, blue, alpha
+  uint32_t PauseEnd() const { return pauseEnd; }
+  uint32_t NextFpsChange() const { return nextFpsChange; }
+  uint32_t NextDirChange() const { return nextDirChange; }
+  uint32_t NextFrameTime() const { return nextFrameTime; }
+
+  // Playback put in a known state: the streamer moves the frame back when a
+  // series ends before it; tests and benchmarks start from where they need.
+  void SetFrame(int32_t value) { frame = value; }
+  void SetDirection(PlaybackDirection value) { direction = value; }
+  void SetFps(float value) { fps = value; }
+  void SetTintColor(float red, float green, float blue) {
+    tint[0] = red;
+    tint[1] = green;
+    tint[2] = blue;
+  }
+  void SetPauseEnd(uint32_t value) { pauseEnd = value; }
+  void SetNextFpsChange(uint32_t value) { nextFpsChange = value; }
+  void SetNextDirChange(uint32_t value) { nextDirChange = value; }
+  void SetNextFrameTime(uint32_t value) { nextFrameTime = value; }
+
+  FrameArray* frames;    // owned; the streamer fills streamed frames' cells
   AnimationMusic music;  // [Music]; all off unless the INI file sets them
   // Set by a load that failed because a frame could not become a texture:
   // its own text, not the settings message, then explains the failure.
   bool textureFailed = false;
 
  private:
-  // Stores one setting's value in its field, as LoadSettings reads it.
-  void SetSetting(AnimationSetting which, double value);
   void ChooseSpeed();
   void StartPause();
   void ChooseDirection();
   void StepFrame();
+  // The field of a setting held as a real (all but the pause bounds), or
+  // null.
+  static float Animation::*RealSetting(AnimationSetting which);
+
+  // The settings, written only by SetSetting.
+  float pauseChance;   // percent, at each speed change
+  int32_t pauseMaxMs;  // longest pause
+  int32_t pauseMinMs;  // shortest pause
+  float fpsLow;
+  float fpsNormal;
+  float fpsHigh;
+  float fpsChangeMin;  // seconds between speed changes
+  float fpsChangeMax;
+  float forwardChance;  // percent weights of the direction choice
+  float backwardChance;
+  float randomChance;  // read and kept; Random takes what the other two leave
+  float dirChangeMin;  // seconds between direction changes
+  float dirChangeMax;
+  float loopChance;  // weights of wrapping and turning at the ends
+  float reverseChance;
+
+  // Playback.
+  uint32_t pauseEnd;  // stepping is held until the clock passes it
+  float fps;          // current speed
+  uint32_t nextFpsChange;
+  PlaybackDirection direction;
+  uint32_t nextDirChange;
+  int32_t frame;  // 0..FrameCount()-1
+  uint32_t nextFrameTime;
+  float tint[4];  // red, green, blue, alpha
 };
 
 }  // namespace kelvara

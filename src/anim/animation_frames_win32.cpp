@@ -14,19 +14,21 @@ namespace kelvara {
 namespace {
 
 // Each frame file becomes a GL texture whose name goes in the frame cell;
-// `progress` (when given) is told after each frame of the `total` the set
-// preloads.
-class TextureLoader : public AnimationLoader, public FrameSource {
+// `progress` (when given, while preloading) is told after each frame of the
+// `total` the set preloads. Streamed textures are deleted when the streamer
+// needs room.
+class TextureLoader : public FrameLoader {
  public:
   TextureLoader() = default;
   TextureLoader(LoadProgress* progress, uint32_t total) : progress_(progress), total_(total) {}
-  int Load(Animation* animation, const char* name) override {
-    return animation->LoadFrom(name, *this);
-  }
   int32_t LoadFrame(const char* path, uint32_t* cell) override {
     const int32_t result = LoadFrameTexture(path, cell);
     if (result == 1 && progress_) progress_->FramesLoaded(++done_, total_);
     return result;
+  }
+  void Release(uint32_t name) override {
+    const GLuint texture = name;
+    glDeleteTextures(1, &texture);
   }
 
  private:
@@ -35,17 +37,9 @@ class TextureLoader : public AnimationLoader, public FrameSource {
   uint32_t done_ = 0;
 };
 
-// Streamed frames: made as they come up, deleted when the streamer needs room.
-class GlTextureUploader : public TextureUploader {
- public:
-  int32_t Upload(const char* path, uint32_t* name) override { return LoadFrameTexture(path, name); }
-  void Release(uint32_t name) override {
-    const GLuint texture = name;
-    glDeleteTextures(1, &texture);
-  }
-};
-
-GlTextureUploader g_uploader;
+// Streamed frames are made while playing, long after Load has returned: their
+// loader lives as long as the program and tells no one of them.
+TextureLoader g_streamed;
 
 }  // namespace
 
@@ -62,8 +56,9 @@ int AnimationSet::Load() {
   uint32_t total = 0;
   for (const AnimationMemory& animation : plan.animations)
     for (uint64_t bytes : animation.frameBytes) total += bytes > 0 ? 1 : 0;
+  if (plan.stream) return LoadPlanned(plan, g_streamed);
   TextureLoader loader(progress, total);
-  return LoadPlanned(plan, loader, g_uploader);
+  return LoadPlanned(plan, loader);
 }
 
 }  // namespace kelvara

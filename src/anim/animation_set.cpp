@@ -12,69 +12,85 @@
 #include "common/last_error.h"
 #include "common/platform.h"
 #include "common/random.h"
-#include "image/frame_series.h"
 
 namespace kelvara {
 namespace {
 // The main layer is picked among the first three animations.
 constexpr uint32_t kMainChoices = 3;
-
-// Streams each listed animation: its cells from the plan, its first frame
-// made now, the rest as they come up.
-class StreamingLoader : public AnimationLoader {
- public:
-  StreamingLoader(FrameStreamer& streamer, const SetMemoryPlan& plan)
-      : streamer_(streamer), plan_(plan) {}
-
-  int Load(Animation* animation, const char* name) override {
-    const AnimationMemory* memory =
-        next_ < plan_.animations.size() ? &plan_.animations[next_++] : nullptr;
-    if (!memory || memory->name != name || memory->frameBytes.empty()) return NoFrames(name);
-    if (!streamer_.Add(animation, name, memory->frameBytes)) {
-      SetLastErrorText("Out of memory.");
-      return 0;
-    }
-    const int32_t first = streamer_.Fetch(animation, 0);
-    if (first != 1) streamer_.Remove(animation);  // the set destroys it
-    if (first == kTextureFailed) {
-      animation->textureFailed = true;
-      return 0;
-    }
-    if (first != 1) return NoFrames(name);
-    char path[kPathCapacity];
-    FormatSettingsPath(name, path);
-    animation->LoadSettings(path);
-    return 1;
-  }
-
- private:
-  static int NoFrames(const char* name) {
-    SetLastErrorText(FormatText("No frames found for %s animation.", name));
-    return 0;
-  }
-
-  FrameStreamer& streamer_;
-  const SetMemoryPlan& plan_;
-  size_t next_ = 0;
-};
 }  // namespace
 
-int AnimationSet::LoadPlanned(const SetMemoryPlan& plan, AnimationLoader& preloader,
-                              TextureUploader& uploader) {
+int AnimationSet::LoadWith(FrameLoader& loader) {
+  return LoadList([&loader](Animation* animation, const char* name) {
+    return loader.LoadAnimation(animation, name);
+  });
+}
+
+template <typename LoadOne>
+int AnimationSet::LoadList(LoadOne&& loadOne) {
+  bool failed = false;
+  bool textureFailed = false;
+  char name[kAnimationNameCapacity];
+  for (int n = 1;; ++n) {
+    // The first missing or empty key ends the list, so a gap hides the rest.
+    if (ReadProfileString(kAnimationListSection, FormatText(kAnimationKeyFormat, n), "", name,
+                          kAnimationNameCapacity, kSettingsPath) == 0)
+      break;
+    Animation* animation = new Animation();
+    if (loadOne(animation, name) != 1) {
+      textureFailed = animation->textureFailed;
+      delete animation;
+      failed = true;
+      break;
+    }
+    animations->Append(animation);
+  }
+  SetUpMusic();
+  // Nothing loaded: the settings message replaces whatever the first
+  // animation said. A later failure keeps its own text, and so does a frame
+  // that could not become a texture: the settings are not to blame.
+  if (animations->Count() == 0 && !textureFailed) {
+    SetLastErrorText("Settings file missing or no animations to load.");
+    return 0;
+  }
+  return failed ? 0 : 1;
+}
+
+int AnimationSet::StreamAnimation(Animation* animation, const char* name, const SetMemoryPlan& plan,
+                                  size_t* next) {
+  const AnimationMemory* memory =
+      *next < plan.animations.size() ? &plan.animations[(*next)++] : nullptr;
+  if (!memory || memory->name != name || memory->frameBytes.empty())
+    return animation->FinishLoad(name, false);
+  if (!streamer->Add(animation, name, memory->frameBytes)) {
+    SetLastErrorText("Out of memory.");
+    return 0;
+  }
+  const int32_t first = streamer->Fetch(animation, 0);
+  if (first != 1) streamer->Remove(animation);  // the set destroys it
+  if (first == kTextureFailed) {
+    animation->textureFailed = true;
+    return 0;
+  }
+  return animation->FinishLoad(name, first == 1);
+}
+
+int AnimationSet::LoadPlanned(const SetMemoryPlan& plan, FrameLoader& loader) {
   if (!plan.error.empty()) {
     SetLastErrorText(plan.error.c_str());
     return 0;
   }
-  if (!plan.stream) return LoadWith(preloader);
+  if (!plan.stream) return LoadWith(loader);
   // Frames streamed while playing are read after Init has put the host's
   // working directory back: they are named from the data folder, which is
   // the working directory now.
   char folder[kPathCapacity];
   const uint32_t length = CurrentDirectory(folder, kPathCapacity);
   delete streamer;
-  streamer = new FrameStreamer(uploader, plan.budgetBytes, std::string(folder, length));
-  StreamingLoader loader(*streamer, plan);
-  return LoadWith(loader);
+  streamer = new FrameStreamer(loader, plan.budgetBytes, std::string(folder, length));
+  size_t next = 0;
+  return LoadList([&](Animation* animation, const char* name) {
+    return StreamAnimation(animation, name, plan, &next);
+  });
 }
 
 void AnimationSet::PrepareLayers(const ComposedFrame& frame) {
@@ -108,35 +124,6 @@ void AnimationSet::SetUpMusic() {
       static_cast<int32_t>(ReadSetting(kSettingsPath, kSetMusicSettings, kBeatRule).value));
   delete follower;
   follower = wanted ? new MusicFollower(rule) : nullptr;
-}
-
-int AnimationSet::LoadWith(AnimationLoader& loader) {
-  bool failed = false;
-  bool textureFailed = false;
-  char name[kAnimationNameCapacity];
-  for (int n = 1;; ++n) {
-    // The first missing or empty key ends the list, so a gap hides the rest.
-    if (ReadProfileString(kAnimationListSection, FormatText(kAnimationKeyFormat, n), "", name,
-                          kAnimationNameCapacity, kSettingsPath) == 0)
-      break;
-    Animation* animation = new Animation();
-    if (loader.Load(animation, name) != 1) {
-      textureFailed = animation->textureFailed;
-      delete animation;
-      failed = true;
-      break;
-    }
-    animations->Append(animation);
-  }
-  SetUpMusic();
-  // Nothing loaded: the settings message replaces whatever the first
-  // animation said. A later failure keeps its own text, and so does a frame
-  // that could not become a texture: the settings are not to blame.
-  if (animations->Count() == 0 && !textureFailed) {
-    SetLastErrorText("Settings file missing or no animations to load.");
-    return 0;
-  }
-  return failed ? 0 : 1;
 }
 
 ComposedFrame AnimationSet::Compose() {

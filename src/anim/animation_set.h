@@ -11,9 +11,9 @@
 namespace kelvara {
 
 class Animation;
+class FrameLoader;
 class FrameStreamer;
 class MusicFollower;
-class TextureUploader;
 struct SetMemoryPlan;
 
 // The list of animations: keys "anim1", "anim2", ... (kAnimationKeyFormat) of
@@ -32,15 +32,6 @@ struct ComposedFrame {
   float mainAlpha = 0.0f;
   Animation* overlay = nullptr;
   float overlayAlpha = 0.0f;
-};
-
-// Loads one listed animation into a freshly constructed object; 1 on success,
-// 0 with the last-error text set. The plug-in's loader reads frames into GL
-// textures; kelvara-check's only decodes them, and tests substitute their own.
-class AnimationLoader {
- public:
-  virtual ~AnimationLoader() = default;
-  virtual int Load(Animation* animation, const char* name) = 0;
 };
 
 // Told as preloaded frames load: `done` of the `total` the set will load.
@@ -62,14 +53,14 @@ class AnimationSet {
   // least one was listed and all loaded, else 0 with the last-error text set.
   // Needs the rendering window's GL context current.
   int Load();
-  // Load() with another per-animation loader: the same list, order, stop and
-  // failure texts.
-  int LoadWith(AnimationLoader& loader);
+  // Load() with another loader of frames, every frame preloaded: the same
+  // list, order, stop and failure texts.
+  int LoadWith(FrameLoader& loader);
   // Loads as `plan` (PlanSetMemory) says: its error fails the load with that
-  // text; a set to preload loads with `preloader`; a set to stream gets a
-  // streamer over `uploader` within the plan's budget, and only each
-  // animation's first frame is made now.
-  int LoadPlanned(const SetMemoryPlan& plan, AnimationLoader& preloader, TextureUploader& uploader);
+  // text; a set to preload loads each animation with `loader`; a set to
+  // stream gets a streamer over `loader` within the plan's budget, and only
+  // each animation's first frame is made now.
+  int LoadPlanned(const SetMemoryPlan& plan, FrameLoader& loader);
   // Makes the frames `frame` draws resident, when streaming; nothing
   // otherwise.
   void PrepareLayers(const ComposedFrame& frame);
@@ -105,6 +96,14 @@ class AnimationSet {
   int32_t beatLayer;        // settings.ini [Music] BeatLayer
 
  private:
+  // Reads the list and loads each animation with `loadOne(animation, name)`
+  // (1, or 0 with the last-error text set), then sets up the music.
+  template <typename LoadOne>
+  int LoadList(LoadOne&& loadOne);
+  // Streams one listed animation (the plan's next): its cells from the plan,
+  // its first frame made now, the rest as they come up.
+  int StreamAnimation(Animation* animation, const char* name, const SetMemoryPlan& plan,
+                      size_t* next);
   // After loading: reads settings.ini's [Music] keys and creates the
   // follower when they or any animation's [Music] keys ask for it.
   void SetUpMusic();

@@ -12,13 +12,13 @@ namespace kelvara {
 
 uint32_t UpcomingFrames(const Animation& animation, uint32_t capacity, uint32_t* out) {
   const uint32_t count = animation.FrameCount();
-  if (count < 2 || animation.direction == Random) return 0;
+  if (count < 2 || animation.Direction() == Random) return 0;
   const int32_t last = static_cast<int32_t>(count - 1);
   // At an end the step wraps with the loop weight and turns with the reverse
   // weight; guess the likelier.
-  const bool wraps = animation.loopChance >= animation.reverseChance;
-  int32_t step = animation.direction == Backward ? -1 : 1;
-  int32_t frame = animation.frame < 0 ? 0 : (animation.frame > last ? last : animation.frame);
+  const bool wraps = animation.Setting(kLoopChance) >= animation.Setting(kReverseChance);
+  int32_t step = animation.Direction() == Backward ? -1 : 1;
+  int32_t frame = animation.Frame() < 0 ? 0 : (animation.Frame() > last ? last : animation.Frame());
   uint32_t written = 0;
   // A turn at an end holds the frame for one step; the walk may come back to
   // the frame shown or to one already listed, which are skipped.
@@ -40,7 +40,7 @@ uint32_t UpcomingFrames(const Animation& animation, uint32_t capacity, uint32_t*
       }
     }
     frame = next;
-    if (next == animation.frame) continue;
+    if (next == animation.Frame()) continue;
     bool listed = false;
     for (uint32_t i = 0; i < written; ++i) listed = listed || out[i] == static_cast<uint32_t>(next);
     if (!listed) out[written++] = static_cast<uint32_t>(next);
@@ -48,8 +48,8 @@ uint32_t UpcomingFrames(const Animation& animation, uint32_t capacity, uint32_t*
   return written;
 }
 
-FrameStreamer::FrameStreamer(TextureUploader& uploader, uint64_t budgetBytes, std::string folder)
-    : uploader_(uploader), budget_(budgetBytes), folder_(std::move(folder)) {
+FrameStreamer::FrameStreamer(FrameLoader& loader, uint64_t budgetBytes, std::string folder)
+    : loader_(loader), budget_(budgetBytes), folder_(std::move(folder)) {
   while (folder_.size() > 1 && (folder_.back() == '\\' || folder_.back() == '/'))
     folder_.pop_back();
   if (folder_.empty()) folder_ = ".";
@@ -95,7 +95,7 @@ void FrameStreamer::Evict(size_t index) {
   Entry entry = resident_[index];
   uint32_t* cell = entry.animation->frames->At(entry.frame);
   if (cell && *cell != 0) {
-    uploader_.Release(*cell);
+    loader_.Release(*cell);
     *cell = 0;
   }
   stats_.residentBytes -= entry.bytes;
@@ -134,8 +134,8 @@ void FrameStreamer::EndSeries(Track& track, uint32_t index) {
   Animation* animation = track.animation;
   animation->frames->Truncate(index);
   track.bytes.resize(index);
-  if (animation->frame >= static_cast<int32_t>(index))
-    animation->frame = index == 0 ? 0 : static_cast<int32_t>(index) - 1;
+  if (animation->Frame() >= static_cast<int32_t>(index))
+    animation->SetFrame(index == 0 ? 0 : static_cast<int32_t>(index) - 1);
 }
 
 int32_t FrameStreamer::Upload(Track& track, uint32_t index, bool prefetch) {
@@ -145,11 +145,10 @@ int32_t FrameStreamer::Upload(Track& track, uint32_t index, bool prefetch) {
     // a frame that must be shown may take any room but the pinned.
     if (prefetch) return 0;
   }
-  const std::string file = folder_ + "\\" + kAnimationsFolderName + "\\" + track.name + "\\" +
-                           track.name + std::to_string(index + 1) + ".bmp";
+  const std::string file = FramePath(folder_, track.name.c_str(), index + 1);
   const char* path = file.c_str();
   uint32_t name = 0;
-  int32_t result = uploader_.Upload(path, &name);
+  int32_t result = loader_.LoadFrame(path, &name);
   if (result == kTextureFailed) {
     // The driver holds less than the budget says: never ask it for more
     // than it held when it refused.
@@ -160,7 +159,7 @@ int32_t FrameStreamer::Upload(Track& track, uint32_t index, bool prefetch) {
     // One that is shown now: give back everything not on screen and try
     // once more before giving up.
     MakeRoom(UINT64_MAX / 2, false);
-    result = uploader_.Upload(path, &name);
+    result = loader_.LoadFrame(path, &name);
   }
   if (result == kTextureFailed || (result == 1 && name == 0)) {
     failed_ = true;
@@ -195,7 +194,7 @@ int32_t FrameStreamer::Fetch(Animation* animation, uint32_t index) {
 void FrameStreamer::FetchCurrent(Animation* animation) {
   if (!animation) return;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const uint32_t frame = static_cast<uint32_t>(animation->frame);
+    const uint32_t frame = static_cast<uint32_t>(animation->Frame());
     const uint32_t* cell = animation->frames->At(frame);
     const bool resident = cell && *cell != 0;
     const int32_t result = Fetch(animation, frame);
@@ -212,12 +211,12 @@ void FrameStreamer::Prepare(Animation* main, Animation* overlay) {
   Animation* layers[2] = {main, overlay};
   for (int i = 0; i < 2; ++i) {
     pinned_[i] = layers[i];
-    pinnedFrame_[i] = layers[i] ? layers[i]->frame : -1;
+    pinnedFrame_[i] = layers[i] ? layers[i]->Frame() : -1;
   }
   for (int i = 0; i < 2; ++i) {
     FetchCurrent(layers[i]);
     // The series may have ended before the current frame: pin the new one.
-    if (layers[i]) pinnedFrame_[i] = layers[i]->frame;
+    if (layers[i]) pinnedFrame_[i] = layers[i]->Frame();
   }
 
   if (!failed_) {
@@ -247,7 +246,7 @@ void FrameStreamer::Prepare(Animation* main, Animation* overlay) {
     // have moved the layer back to a frame that is not resident.
     for (int i = 0; i < 2; ++i) {
       if (!layers[i]) continue;
-      const uint32_t* cell = layers[i]->frames->At(static_cast<uint32_t>(layers[i]->frame));
+      const uint32_t* cell = layers[i]->frames->At(static_cast<uint32_t>(layers[i]->Frame()));
       if (cell && *cell == 0) FetchCurrent(layers[i]);
     }
   }

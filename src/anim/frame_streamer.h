@@ -3,7 +3,7 @@
 // not. Before each rendered frame the streamer makes the two layers' current
 // frames resident, decoding them if needed, then decodes a few of the frames
 // each layer will show next; textures beyond the budget are released, least
-// recently used first. The textures themselves come from a TextureUploader:
+// recently used first. The textures themselves come from the set's FrameLoader:
 // GL in the plug-in, software textures in kelvara-check, a fake in tests.
 #pragma once
 
@@ -14,18 +14,6 @@
 #include "anim/animation.h"
 
 namespace kelvara {
-
-// Makes one frame file into a texture and releases textures.
-class TextureUploader {
- public:
-  virtual ~TextureUploader() = default;
-  // 1 with the new texture's name (never 0) in `*name`; 0 when no image came
-  // back (a missing file, quietly, or one the loader has reported with its
-  // box); kTextureFailed when the image could not become a texture, with
-  // the last-error text saying why and nothing left behind.
-  virtual int32_t Upload(const char* path, uint32_t* name) = 0;
-  virtual void Release(uint32_t name) = 0;
-};
 
 // What a streamer did, for benchmarks and tests.
 struct StreamStats {
@@ -54,7 +42,7 @@ class FrameStreamer {
   // Frames are read from `folder`\animations (the data folder, as an
   // absolute path: the host's working directory is its own once Init has
   // returned); an empty folder reads them relative to the working directory.
-  FrameStreamer(TextureUploader& uploader, uint64_t budgetBytes, std::string folder = "");
+  FrameStreamer(FrameLoader& loader, uint64_t budgetBytes, std::string folder = "");
   // Forgets its textures without releasing them: in the plug-in they end
   // with the GL context, which is gone by then.
   virtual ~FrameStreamer() = default;
@@ -114,7 +102,7 @@ class FrameStreamer {
   // frame moved back, so the new current frame is fetched once more.
   void FetchCurrent(Animation* animation);
 
-  TextureUploader& uploader_;
+  FrameLoader& loader_;
   uint64_t budget_;
   std::string folder_;  // without a separator at its end; "." when none was given
   std::vector<Track> tracks_;

@@ -1,7 +1,6 @@
 #include "anim/memory_budget.h"
 
 #include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,14 +20,14 @@ namespace {
 constexpr uint64_t kLargeFileBytes = 64ull << 20;
 
 // Reads every frame header of one series; stops where the loader would.
-class FrameHeaders : public FrameSeriesVisitor {
+class FrameHeaders {
  public:
   // With `checkBudget`, a frame larger than `budget` ends the walk with an
   // error naming it.
   FrameHeaders(AnimationMemory* animation, uint64_t budget, bool checkBudget, std::string* error)
       : animation_(animation), budget_(budget), checkBudget_(checkBudget), error_(error) {}
 
-  bool LoadFrame(const char* path) override {
+  bool LoadFrame(const char* path) {
     // One look at the file's size per frame: a series whose files are all
     // the same size (as kelvara-make writes them) has its headers read once.
     // Under Wine every open, map and close is a round trip to the server,
@@ -132,7 +131,7 @@ SetMemoryPlan PlanSetMemory(const MemorySettings& settings) {
     AnimationMemory animation;
     animation.name = each;
     FrameHeaders headers(&animation, plan.budgetBytes, false, &plan.error);
-    WalkFrameSeries(each.c_str(), headers);
+    WalkFrameSeries(each.c_str(), [&headers](const char* path) { return headers.LoadFrame(path); });
     plan.totalBytes += animation.totalBytes;
     plan.animations.push_back(std::move(animation));
     if (!plan.error.empty()) return plan;
@@ -154,13 +153,11 @@ SetMemoryPlan PlanSetMemory(const MemorySettings& settings) {
   for (const AnimationMemory& animation : plan.animations) {
     for (size_t i = 0; i < animation.frameBytes.size(); ++i) {
       if (animation.frameBytes[i] <= plan.budgetBytes) continue;
-      char path[kPathCapacity];
-      std::snprintf(path, sizeof path, ".\\%s\\%s\\%s%d.bmp", kAnimationsFolderName,
-                    animation.name.c_str(), animation.name.c_str(), static_cast<int>(i + 1));
+      const std::string path = FramePath(".", animation.name.c_str(), static_cast<uint32_t>(i + 1));
       // Re-read the header for the sides the message names.
       AnimationMemory scratch;
       FrameHeaders headers(&scratch, plan.budgetBytes, true, &plan.error);
-      headers.LoadFrame(path);
+      headers.LoadFrame(path.c_str());
       return plan;
     }
   }

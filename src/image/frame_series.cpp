@@ -17,21 +17,9 @@ bool FormatPath(char (&path)[kPathCapacity], const char* format, Args... args) {
 
 }  // namespace
 
-uint32_t WalkFrameSeries(const char* name, FrameSeriesVisitor& visitor) {
-  char folder[kPathCapacity];
-  char file[kPathCapacity];
-  char path[kPathCapacity];
-  uint32_t loaded = 0;
-  if (!FormatPath(folder, ".\\%s\\%s", kAnimationsFolderName, name)) return 0;
-  for (int number = 1;; ++number) {
-    // A file name that does not fit leaves no room for the path either.
-    if (!FormatPath(file, kFrameFileFormat, name, number) ||
-        !FormatPath(path, "%s\\%s", folder, file))
-      break;
-    if (!visitor.LoadFrame(path)) break;
-    ++loaded;
-  }
-  return loaded;
+std::string FramePath(const std::string& folder, const char* name, uint32_t number) {
+  return folder + "\\" + kAnimationsFolderName + "\\" + name + "\\" + name +
+         std::to_string(number) + ".bmp";
 }
 
 bool FormatSettingsPath(const char* name, char (&path)[kPathCapacity]) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/platform.h"
 #include "image/rgb_image.h"
@@ -17,22 +18,27 @@ namespace kelvara {
 // folder, frame n of animation N ("N<n>.bmp") and its settings ("N.ini") in
 // the animation's folder. kelvara-make writes files by these names.
 inline constexpr char kAnimationsFolderName[] = "animations";
-inline constexpr char kFrameFileFormat[] = "%s%d.bmp";   // name, number
+inline constexpr char kFrameFileFormat[] = "%s%d.bmp";   // name, number (as FramePath forms it)
 inline constexpr char kSettingsFileFormat[] = "%s.ini";  // name
 
-// Takes one frame file of a series.
-class FrameSeriesVisitor {
- public:
-  virtual ~FrameSeriesVisitor() = default;
-  // Loads the frame file at `path`: true when it loaded and the series goes on.
-  virtual bool LoadFrame(const char* path) = 0;
-};
+// Frame `number` of animation N as read from `folder` (the data folder, or
+// "." for the working directory): "<folder>\animations\N\N<number>.bmp".
+// Every frame path is formed here: the preloading walk, the memory plan and
+// the streamer name the same files.
+std::string FramePath(const std::string& folder, const char* name, uint32_t number);
 
-// Offers ".\animations\N\N1.bmp", "...\N2.bmp", ... to `visitor` until it
-// refuses one, and returns how many it took. A path that does not fit in
+// Offers ".\animations\N\N1.bmp", "...\N2.bmp", ... to `loadFrame` (true
+// when it loaded the frame at the path given and the series goes on) until
+// it refuses one, and returns how many it took. A path that does not fit in
 // kPathCapacity characters ends the series unvisited: a cut path could name
 // another file, or the same file for every number.
-uint32_t WalkFrameSeries(const char* name, FrameSeriesVisitor& visitor);
+template <typename LoadFrame>
+uint32_t WalkFrameSeries(const char* name, LoadFrame&& loadFrame) {
+  for (uint32_t loaded = 0;; ++loaded) {
+    const std::string path = FramePath(".", name, loaded + 1);
+    if (path.size() >= kPathCapacity || !loadFrame(path.c_str())) return loaded;
+  }
+}
 
 // ".\animations\N\N.ini" into `path`; false (and nothing usable) when it does
 // not fit.

@@ -30,7 +30,7 @@ void GlScene::DrawLayer(Animation* animation, float alpha) {
   // Texture 0 would draw black: a streamed frame that is not resident (it
   // could not be made) leaves the layer showing what the back buffer holds.
   if (!cell || *cell == 0) return;
-  DrawQuad(*cell, animation->tint);
+  DrawQuad(*cell, animation->TintColor());
 }
 
 void GlScene::DrawQuad(uint32_t texture, const float tint[4]) {

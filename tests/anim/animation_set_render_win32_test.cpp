@@ -138,7 +138,7 @@ TEST_F(AnimationFrames, NumberedFramesLoadUpToTheFirstGapOrUndecodableFile) {
     EXPECT_STREQ(GetLastErrorText(), c.frames > 0
                                          ? "An Error Occurred"
                                          : FormatText("No frames found for %s animation.", c.name));
-    EXPECT_EQ(animation.fps, c.fps);
+    EXPECT_EQ(animation.Fps(), c.fps);
     ASSERT_EQ(boxes.boxes().size(), c.boxes);
     for (const testing::RecordedBox& box : boxes.boxes()) {
       EXPECT_EQ(box.text, "Unknown DIB file format.");
@@ -157,9 +157,7 @@ TEST_F(AnimationFrames, DrawFillsTheWindowUprightWithTheTintedFrame) {
   ASSERT_EQ(animation.Load("half"), 1);
   GlScene::SetUp();
   Clear(0, 0, 0);
-  animation.tint[0] = 0.5f;
-  animation.tint[1] = 1.0f;
-  animation.tint[2] = 0.25f;
+  animation.SetTintColor(0.5f, 1.0f, 0.25f);
   const ComposedFrame alone = {&animation, 1.0f, nullptr, 0.0f};
   GlScene(*window_).DrawFrame(alone);
   // Rows well inside each half of the texture, away from the repeat seam.
@@ -169,7 +167,7 @@ TEST_F(AnimationFrames, DrawFillsTheWindowUprightWithTheTintedFrame) {
   EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight - 11), green));
 
   // The second frame covers every corner of the client area.
-  animation.frame = 1;
+  animation.SetFrame(1);
   Clear(0, 0, 0);
   GlScene(*window_).DrawFrame(alone);
   const double tinted[3] = {100, 100, 10};
@@ -244,7 +242,7 @@ TEST_F(ComposedPicture, MainThenOverlayBlendOverTheLastFrame) {
     int picks = 0;
     for (uint32_t seed = 1000 * count; seed < 1000 * count + 400 && !HasFailure(); ++seed) {
       // Flip frames by hand so both textures of each animation are drawn.
-      for (uint32_t a = 0; a < count; ++a) set->animations->At(a)->frame = (seed + a) % 2;
+      for (uint32_t a = 0; a < count; ++a) set->animations->At(a)->SetFrame((seed + a) % 2);
       const Rgb before = Pixel(kWidth / 2, kHeight / 2);
       double expected[3] = {double(before.r), double(before.g), double(before.b)};
       const ReplayedFrame replay = ReplayComposition(seed, count);
@@ -252,10 +250,11 @@ TEST_F(ComposedPicture, MainThenOverlayBlendOverTheLastFrame) {
       SeedRandomWith(seed);
       Render(*set);
       const Animation* main = set->animations->At(set->MainIndex());
-      Blend(expected, kColours[set->MainIndex()][main->frame], main->tint, replay.mainAlpha);
+      Blend(expected, kColours[set->MainIndex()][main->Frame()], main->TintColor(),
+            replay.mainAlpha);
       if (count > 3) {
         const Animation* overlay = set->animations->At(3);
-        Blend(expected, kColours[3][overlay->frame], overlay->tint, replay.overlayAlpha);
+        Blend(expected, kColours[3][overlay->Frame()], overlay->TintColor(), replay.overlayAlpha);
       }
       EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), expected)) << "seed " << seed;
     }

@@ -37,9 +37,12 @@ int FakeLoad(Animation* animation, const char* name) {
   return 1;
 }
 
-class FakeLoader : public AnimationLoader {
+class FakeLoader : public FrameLoader {
  public:
-  int Load(Animation* animation, const char* name) override { return FakeLoad(animation, name); }
+  int LoadAnimation(Animation* animation, const char* name) override {
+    return FakeLoad(animation, name);
+  }
+  int32_t LoadFrame(const char*, uint32_t*) override { return 0; }
 };
 
 TEST(AnimationSetLoad, ReadsTheListUpToTheFirstGapAndStopsAtAFailure) {
@@ -142,7 +145,7 @@ TEST_F(AnimationSetCompose, DrawsTheReplayedLayersAlphasAndTints) {
       const ReplayedFrame expected = ReplayComposition(seed, static_cast<uint32_t>(count));
       const int afterReplay = RandomDraw();
       std::vector<float> tintsBefore;
-      for (int a = 0; a < count; ++a) tintsBefore.push_back(set->animations->At(a)->tint[0]);
+      for (int a = 0; a < count; ++a) tintsBefore.push_back(set->animations->At(a)->TintColor()[0]);
       const int32_t shownBefore = set->MainIndex();
       SeedRandomWith(seed);
       const ComposedFrame frame = set->Compose();
@@ -151,14 +154,14 @@ TEST_F(AnimationSetCompose, DrawsTheReplayedLayersAlphasAndTints) {
         ++picks;
         repicksOfTheShown += expected.pick == shownBefore;
         ASSERT_EQ(set->MainIndex(), expected.pick) << seed;
-        const float* tint = set->animations->At(expected.pick)->tint;
+        const float* tint = set->animations->At(expected.pick)->TintColor();
         ASSERT_EQ(tint[0], expected.tint[0]) << seed;
         ASSERT_EQ(tint[1], expected.tint[1]) << seed;
         ASSERT_EQ(tint[2], expected.tint[2]) << seed;
       }
       for (int a = 0; a < count; ++a) {
         if (a != expected.pick) {
-          ASSERT_EQ(set->animations->At(a)->tint[0], tintsBefore[a]) << seed << " " << a;
+          ASSERT_EQ(set->animations->At(a)->TintColor()[0], tintsBefore[a]) << seed << " " << a;
         }
       }
       ASSERT_EQ(frame.main, set->animations->At(set->MainIndex())) << seed;
@@ -196,8 +199,8 @@ TEST_F(AnimationSetCompose, EveryAnimationAdvancesEachFrameOnOneClockReadingWith
     ASSERT_EQ(clock_.reads(), i + 1);
     for (uint32_t a = 0; a < 5; ++a) {
       const Animation& animation = *set->animations->At(a);
-      ASSERT_EQ(animation.nextFrameTime,
-                clock_.now() + static_cast<uint32_t>(1000.0 / animation.fps))
+      ASSERT_EQ(animation.NextFrameTime(),
+                clock_.now() + static_cast<uint32_t>(1000.0 / animation.Fps()))
           << a;
     }
   }

@@ -33,8 +33,8 @@ std::string MissingIni(const TempFolder& folder) {
 
 // Stops the speed and direction timers so a test drives the frame timer alone.
 void FreezeChoices(Animation& animation) {
-  animation.nextFpsChange = kNever;
-  animation.nextDirChange = kNever;
+  animation.SetNextFpsChange(kNever);
+  animation.SetNextDirChange(kNever);
 }
 
 TEST(AnimationObject, TintIsDrawnRedGreenBlueAlphaInOrder) {
@@ -43,7 +43,8 @@ TEST(AnimationObject, TintIsDrawnRedGreenBlueAlphaInOrder) {
                               RandomFloat(0.15f, 0.5f), RandomFloat(0.4f, 0.7f)};
   SeedRandomWith(1);
   Animation animation;
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(animation.tint[i], static_cast<float>(expected[i])) << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(animation.TintColor()[i], static_cast<float>(expected[i])) << i;
 }
 
 // ---------------------------------------------------------------------------
@@ -52,11 +53,10 @@ TEST(AnimationObject, TintIsDrawnRedGreenBlueAlphaInOrder) {
 // The fifteen settings in reading order, then the speed and direction that
 // LoadSettings starts playback with.
 std::vector<double> SettingsOf(const Animation& a) {
-  std::vector<double> v = {a.fpsLow,       a.fpsNormal,     a.fpsHigh,        a.fpsChangeMin,
-                           a.fpsChangeMax, a.forwardChance, a.backwardChance, a.randomChance,
-                           a.dirChangeMin, a.dirChangeMax,  a.loopChance,     a.reverseChance};
-  v.insert(v.end(),
-           {double(a.pauseMinMs), double(a.pauseMaxMs), a.pauseChance, a.fps, double(a.direction)});
+  std::vector<double> v;
+  for (int which = 0; which < kAnimationSettingCount; ++which)
+    v.push_back(a.Setting(static_cast<AnimationSetting>(which)));
+  v.insert(v.end(), {a.Fps(), double(a.Direction())});
   return v;
 }
 
@@ -98,11 +98,30 @@ TEST(AnimationSettings, KeysDefaultsAndTextConversions) {
     const std::string name = "a" + std::to_string(run++) + ".ini";
     const std::string ini = c.ini ? folder.Write(name, c.ini) : MissingIni(folder);
     Animation a;
-    a.fps = 99.0f;
-    a.direction = Random;
+    a.SetFps(99.0f);
+    a.SetDirection(Random);
     a.LoadSettings(ini.c_str());
     EXPECT_EQ(SettingsOf(a), c.expected) << (c.ini ? c.ini : "no file");
   }
+}
+
+// Each setting has a field of its own: distinct values set one by one all
+// read back, the pause bounds in whole milliseconds as LoadSettings keeps
+// them, and a value a float cannot hold becomes an infinity.
+TEST(AnimationSettings, EachSettingIsSetAndReadOnItsOwn) {
+  Animation a;
+  for (int which = 0; which < kAnimationSettingCount; ++which)
+    a.SetSetting(static_cast<AnimationSetting>(which), 1.25 + which);
+  for (int which = 0; which < kAnimationSettingCount; ++which) {
+    const AnimationSetting setting = static_cast<AnimationSetting>(which);
+    const bool pause = setting == kPauseMinTime || setting == kPauseMaxTime;
+    EXPECT_EQ(a.Setting(setting), pause ? (1.25 + which) * 1000.0 : 1.25 + which) << which;
+  }
+  a.SetSetting(kFpsHigh, 1e300);
+  a.SetSetting(kPauseMaxTime, 1e300);
+  EXPECT_EQ(a.Setting(kFpsHigh), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(a.Setting(kPauseMaxTime), INT32_MAX);
+  EXPECT_EQ(a.Setting(kFpsLow), 1.25 + kFpsLow) << "the others stay";
 }
 
 // ---------------------------------------------------------------------------
@@ -124,46 +143,46 @@ TEST(AnimationPlayback, DefaultsPlayAtFourFpsWrapAndNeverPause) {
     for (uint32_t now = 1; now < 10 * 60 * 1000; now += 25) {
       const struct {
         uint32_t fps, dir, frame;
-      } before{a.nextFpsChange, a.nextDirChange, a.nextFrameTime};
-      const int32_t frameBefore = a.frame;
-      const PlaybackDirection directionBefore = a.direction;
+      } before{a.NextFpsChange(), a.NextDirChange(), a.NextFrameTime()};
+      const int32_t frameBefore = a.Frame();
+      const PlaybackDirection directionBefore = a.Direction();
       a.Update(now);
-      if (a.nextFpsChange != before.fps) {
+      if (a.NextFpsChange() != before.fps) {
         ++speedChanges;
         ASSERT_GT(now, before.fps);
-        ASSERT_GE(a.nextFpsChange - now, 8000u);
-        ASSERT_LT(a.nextFpsChange - now, 20000u);
+        ASSERT_GE(a.NextFpsChange() - now, 8000u);
+        ASSERT_LT(a.NextFpsChange() - now, 20000u);
       } else {
         ASSERT_LE(now, before.fps);
       }
-      if (a.nextDirChange != before.dir) {
+      if (a.NextDirChange() != before.dir) {
         ASSERT_GT(now, before.dir);
-        ASSERT_EQ(a.nextDirChange - now, 5000u);
+        ASSERT_EQ(a.NextDirChange() - now, 5000u);
       } else {
         ASSERT_LE(now, before.dir);
       }
-      ASSERT_EQ(a.pauseEnd, 0u);
-      ASSERT_TRUE(a.fps == 2.0f || a.fps == 4.0f || a.fps == 8.0f) << a.fps;
-      if (a.nextFrameTime == before.frame) {
+      ASSERT_EQ(a.PauseEnd(), 0u);
+      ASSERT_TRUE(a.Fps() == 2.0f || a.Fps() == 4.0f || a.Fps() == 8.0f) << a.Fps();
+      if (a.NextFrameTime() == before.frame) {
         ASSERT_LE(now, before.frame);
-        ASSERT_EQ(a.frame, frameBefore);
+        ASSERT_EQ(a.Frame(), frameBefore);
         continue;
       }
       ++steps;
       ASSERT_GT(now, before.frame);
-      ASSERT_EQ(a.nextFrameTime - now, static_cast<uint32_t>(1000.0 / a.fps));
+      ASSERT_EQ(a.NextFrameTime() - now, static_cast<uint32_t>(1000.0 / a.Fps()));
       // Only the direction timer changes the direction: an end never turns.
-      if (a.nextDirChange == before.dir) {
-        ASSERT_EQ(a.direction, directionBefore);
+      if (a.NextDirChange() == before.dir) {
+        ASSERT_EQ(a.Direction(), directionBefore);
       }
-      if (a.direction == Forward) {
-        ASSERT_EQ(a.frame, frameBefore == 5 ? 0 : frameBefore + 1);
+      if (a.Direction() == Forward) {
+        ASSERT_EQ(a.Frame(), frameBefore == 5 ? 0 : frameBefore + 1);
         wraps += frameBefore == 5;
-      } else if (a.direction == Backward) {
-        ASSERT_EQ(a.frame, frameBefore == 0 ? 5 : frameBefore - 1);
+      } else if (a.Direction() == Backward) {
+        ASSERT_EQ(a.Frame(), frameBefore == 0 ? 5 : frameBefore - 1);
         wraps += frameBefore == 0;
       } else {
-        ASSERT_TRUE(a.frame >= 0 && a.frame <= 5) << a.frame;
+        ASSERT_TRUE(a.Frame() >= 0 && a.Frame() <= 5) << a.Frame();
       }
     }
     EXPECT_GE(speedChanges, 600 / 20);
@@ -202,15 +221,15 @@ TEST(AnimationPlayback, StepsWrapAndTurnAtTheEnds) {
     Animation a;
     AddFrames(a, c.frameCount);
     FreezeChoices(a);
-    a.fps = 1000.0f;
-    a.direction = c.start;
-    a.loopChance = c.loop;
-    a.reverseChance = c.reverse;
+    a.SetFps(1000.0f);
+    a.SetDirection(c.start);
+    a.SetSetting(kLoopChance, c.loop);
+    a.SetSetting(kReverseChance, c.reverse);
     std::string frames, directions;
     for (uint32_t now = 1; frames.size() < std::strlen(c.frames); now += 2) {
       a.Update(now);
-      frames += static_cast<char>('0' + a.frame);
-      directions += "FBR"[a.direction];
+      frames += static_cast<char>('0' + a.Frame());
+      directions += "FBR"[a.Direction()];
     }
     EXPECT_EQ(frames, c.frames) << c.frameCount << " frames from " << c.start;
     EXPECT_EQ(directions, c.directions) << c.frameCount << " frames from " << c.start;
@@ -221,22 +240,24 @@ TEST(AnimationPlayback, StepsWrapAndTurnAtTheEnds) {
 // one timer due, the first draw is its roll.
 TEST(AnimationPlayback, SpeedAndDirectionRollsOverEveryDraw) {
   Animation speed, defaults, forward100;
-  forward100.forwardChance = 100.0f;  // roll 100 is not below 100: still Random
-  forward100.backwardChance = 0.0f;
+  forward100.SetSetting(kForwardChance, 100.0f);  // roll 100 is not below 100: still Random
+  forward100.SetSetting(kBackwardChance, 0.0f);
   int speeds[4] = {};  // low, normal, high, anything else
   int directions[2][3] = {};
   for (int r = 0; r < 32768; ++r) {
-    speed.nextFpsChange = 0;
-    speed.nextDirChange = speed.nextFrameTime = kNever;
+    speed.SetNextFpsChange(0);
+    speed.SetNextDirChange(kNever);
+    speed.SetNextFrameTime(kNever);
     SeedRandomWith(SeedForDraw(r));
     speed.Update(1);
-    ++speeds[speed.fps == 2.0f ? 0 : speed.fps == 4.0f ? 1 : speed.fps == 8.0f ? 2 : 3];
+    ++speeds[speed.Fps() == 2.0f ? 0 : speed.Fps() == 4.0f ? 1 : speed.Fps() == 8.0f ? 2 : 3];
     for (Animation* a : {&defaults, &forward100}) {
-      a->nextFpsChange = a->nextFrameTime = kNever;
-      a->nextDirChange = 0;
+      a->SetNextFpsChange(kNever);
+      a->SetNextFrameTime(kNever);
+      a->SetNextDirChange(0);
       SeedRandomWith(SeedForDraw(r));
       a->Update(1);
-      ++directions[a == &forward100][a->direction];
+      ++directions[a == &forward100][a->Direction()];
     }
   }
   EXPECT_EQ(speeds[1], 44 * 325 + 36 * 324);  // rolls 0..79
@@ -275,18 +296,18 @@ TEST(AnimationPlayback, PauseChance100PausesAtEverySpeedChangeFromAFreshClockRea
     SteeredClock clock(5000);
     Animation a;
     AddFrames(a, 3);
-    a.pauseChance = 100.0f;
-    a.pauseMinMs = c.min;
-    a.pauseMaxMs = c.max;
+    a.SetSetting(kPauseChance, 100.0f);
+    a.SetSetting(kPauseMinTime, c.min / 1000.0);
+    a.SetSetting(kPauseMaxTime, c.max / 1000.0);
     uint32_t shortest = kNever, longest = 0;
     for (int r = 0; r < 32768; ++r) {
-      a.nextFpsChange = 0;
-      a.nextDirChange = kNever;
-      a.pauseEnd = 0;
+      a.SetNextFpsChange(0);
+      a.SetNextDirChange(kNever);
+      a.SetPauseEnd(0);
       SeedRandomWith(SeedForDraw(r));
       a.Update(4000);
-      shortest = std::min(shortest, a.pauseEnd - 5000);
-      longest = std::max(longest, a.pauseEnd - 5000);
+      shortest = std::min(shortest, a.PauseEnd() - 5000);
+      longest = std::max(longest, a.PauseEnd() - 5000);
     }
     EXPECT_EQ(shortest, c.shortest) << c.min << ".." << c.max;
     EXPECT_EQ(longest, c.longest) << c.min << ".." << c.max;
@@ -314,13 +335,15 @@ TEST(AnimationPlayback, PauseChanceZeroNeverPausesEvenOnARollOfZero) {
   SteeredClock clock(5000);
   Animation a;
   AddFrames(a, 3);
-  a.pauseChance = 0.0f;
-  a.pauseMinMs = a.pauseMaxMs = 1000;
-  a.nextDirChange = a.nextFrameTime = kNever;
+  a.SetSetting(kPauseChance, 0.0f);
+  a.SetSetting(kPauseMinTime, 1.0);
+  a.SetSetting(kPauseMaxTime, 1.0);
+  a.SetNextDirChange(kNever);
+  a.SetNextFrameTime(kNever);
   SeedRandomWith(seed);
   a.Update(4000);
-  EXPECT_EQ(a.fps, a.fpsNormal);
-  EXPECT_EQ(a.pauseEnd, 0u);
+  EXPECT_EQ(a.Fps(), a.Setting(kFpsNormal));
+  EXPECT_EQ(a.PauseEnd(), 0u);
   EXPECT_EQ(clock.reads(), 0);
 }
 
@@ -328,22 +351,26 @@ TEST(AnimationPlayback, PauseHoldsSteppingAndTheFirstUpdateAfterStepsAtOnce) {
   SteeredClock clock(1000);
   Animation a;
   AddFrames(a, 4);
-  a.nextDirChange = kNever;
-  a.fpsLow = a.fpsNormal = a.fpsHigh = 4.0f;
-  a.fpsChangeMin = a.fpsChangeMax = 100.0f;
-  a.pauseChance = 100.0f;
-  a.pauseMinMs = a.pauseMaxMs = 1000;
+  a.SetNextDirChange(kNever);
+  a.SetSetting(kFpsLow, 4.0f);
+  a.SetSetting(kFpsNormal, 4.0f);
+  a.SetSetting(kFpsHigh, 4.0f);
+  a.SetSetting(kFpsChangeMin, 100.0f);
+  a.SetSetting(kFpsChangeMax, 100.0f);
+  a.SetSetting(kPauseChance, 100.0f);
+  a.SetSetting(kPauseMinTime, 1.0);
+  a.SetSetting(kPauseMaxTime, 1.0);
   a.Update(1000);
-  EXPECT_EQ(a.pauseEnd, 2000u);
+  EXPECT_EQ(a.PauseEnd(), 2000u);
   for (uint32_t now = 1100; now <= 2000; now += 100) {
     clock.Set(now);
     a.Update(now);
-    ASSERT_EQ(a.frame, 0);
-    ASSERT_EQ(a.nextFrameTime, 0u);  // falls behind while paused
+    ASSERT_EQ(a.Frame(), 0);
+    ASSERT_EQ(a.NextFrameTime(), 0u);  // falls behind while paused
   }
   a.Update(2001);
-  EXPECT_EQ(a.frame, 1);
-  EXPECT_EQ(a.nextFrameTime, 2251u);
+  EXPECT_EQ(a.Frame(), 1);
+  EXPECT_EQ(a.NextFrameTime(), 2251u);
   EXPECT_EQ(clock.reads(), 1);  // the speed timer is not due again yet
 }
 
@@ -363,23 +390,23 @@ TEST(AnimationPlayback, OtherHostsPacesKeepTheAnimationsOwnSpeed) {
     Animation a;
     AddFrames(a, 1000);
     FreezeChoices(a);
-    a.fps = 10.0f;
+    a.SetFps(10.0f);
     int steps = 0;
-    int32_t last = a.frame;
+    int32_t last = a.Frame();
     uint32_t now = 1;
     while (now < 60000) {
-      const int32_t beforeBurst = a.frame;
+      const int32_t beforeBurst = a.Frame();
       for (int i = 0; i < pace.burst; ++i) a.Update(now);
-      ASSERT_LE(a.frame - beforeBurst, 1) << "one step at most per burst";
-      steps += a.frame != last;
-      last = a.frame;
+      ASSERT_LE(a.Frame() - beforeBurst, 1) << "one step at most per burst";
+      steps += a.Frame() != last;
+      last = a.Frame();
       const uint32_t trackEnd = now + 5000;
       for (; now < trackEnd; now += pace.everyMs) {
-        const int32_t before = a.frame;
+        const int32_t before = a.Frame();
         a.Update(now);
-        ASSERT_LE(a.frame - before, 1) << "one step at most per call";
-        steps += a.frame != last;
-        last = a.frame;
+        ASSERT_LE(a.Frame() - before, 1) << "one step at most per call";
+        steps += a.Frame() != last;
+        last = a.Frame();
       }
       now += pace.gapMs;
     }
@@ -395,54 +422,58 @@ TEST(AnimationPlayback, ABurstOfCallsInOneMillisecondStepsOnce) {
   Animation a;
   AddFrames(a, 10);
   FreezeChoices(a);
-  a.fps = 4.0f;
+  a.SetFps(4.0f);
   a.Update(1000);
-  EXPECT_EQ(a.frame, 1);
+  EXPECT_EQ(a.Frame(), 1);
   for (int i = 0; i < 38; ++i) a.Update(1251);
-  EXPECT_EQ(a.frame, 2);
+  EXPECT_EQ(a.Frame(), 2);
   // Half a second with no call: the next call steps once, no catching up.
   a.Update(2000);
-  EXPECT_EQ(a.frame, 3);
+  EXPECT_EQ(a.Frame(), 3);
 }
 
 TEST(AnimationPlayback, NoSpeedHoldsTheFrameStillAndInfiniteSpeedStepsEveryUpdate) {
   for (float speed : {0.0f, -4.0f, std::numeric_limits<float>::quiet_NaN()}) {
     Animation a;
     AddFrames(a, 5);
-    a.fpsLow = a.fpsNormal = a.fpsHigh = a.fps = speed;
+    a.SetSetting(kFpsLow, speed);
+    a.SetSetting(kFpsNormal, speed);
+    a.SetSetting(kFpsHigh, speed);
+    a.SetFps(speed);
     for (uint32_t now = 1; now < 60000; now += 25) a.Update(now);
-    EXPECT_EQ(a.frame, 0) << speed;
-    EXPECT_EQ(a.nextFrameTime, 0u) << speed;
+    EXPECT_EQ(a.Frame(), 0) << speed;
+    EXPECT_EQ(a.NextFrameTime(), 0u) << speed;
     // Once there is a speed again the lagging frame timer steps at once.
     FreezeChoices(a);
-    a.direction = Forward;
-    a.fps = 4.0f;
+    a.SetDirection(Forward);
+    a.SetFps(4.0f);
     a.Update(60000);
-    EXPECT_EQ(a.frame, 1) << speed;
-    EXPECT_EQ(a.nextFrameTime, 60250u);
+    EXPECT_EQ(a.Frame(), 1) << speed;
+    EXPECT_EQ(a.NextFrameTime(), 60250u);
   }
   Animation a;
   AddFrames(a, 3);
   FreezeChoices(a);
-  a.fps = std::numeric_limits<float>::infinity();
+  a.SetFps(std::numeric_limits<float>::infinity());
   a.Update(10);
-  EXPECT_EQ(a.nextFrameTime, 10u);
+  EXPECT_EQ(a.NextFrameTime(), 10u);
   a.Update(11);
-  EXPECT_EQ(a.frame, 2);
+  EXPECT_EQ(a.Frame(), 2);
 }
 
 TEST(AnimationPlayback, TimerSumsWrapAsUnsigned32Bit) {
   Animation a;
   AddFrames(a, 3);
-  a.fpsLow = a.fpsHigh = 4.0f;
+  a.SetSetting(kFpsLow, 4.0f);
+  a.SetSetting(kFpsHigh, 4.0f);
   const uint32_t now = UINT32_MAX - 100;
   a.Update(now);
-  EXPECT_EQ(a.nextDirChange, 4899u);
-  EXPECT_EQ(a.nextFrameTime, 149u);
+  EXPECT_EQ(a.NextDirChange(), 4899u);
+  EXPECT_EQ(a.NextFrameTime(), 149u);
   // A timer that wrapped reads as due until the clock itself wraps.
-  const int32_t frame = a.frame;
+  const int32_t frame = a.Frame();
   a.Update(now + 1);
-  EXPECT_NE(a.frame, frame);
+  EXPECT_NE(a.Frame(), frame);
 }
 
 // Update allocates nothing, whatever the settings. Busy settings take every
@@ -480,8 +511,8 @@ TEST(AnimationPlayback, AnySettingsPlayWithoutFaultOrAllocation) {
     for (uint32_t now = UINT32_MAX - 20000, i = 0; i < 4000; ++i, now += 25) {
       clock.Set(now);
       a.Update(now);
-      ASSERT_TRUE(a.frame >= 0 && a.frame < 4) << texts[t];
-      ASSERT_TRUE(a.direction == Forward || a.direction == Backward || a.direction == Random);
+      ASSERT_TRUE(a.Frame() >= 0 && a.Frame() < 4) << texts[t];
+      ASSERT_TRUE(a.Direction() == Forward || a.Direction() == Backward || a.Direction() == Random);
     }
     EXPECT_EQ(allocations.count(), 0) << texts[t];
   }
@@ -538,7 +569,7 @@ TEST(AnimationPlayback, SeedOneGivesTheSameFramesInEveryBuild) {
     std::string frames;
     for (uint32_t now = 1; now < 30000; now += 250) {
       a.Update(now);
-      frames += static_cast<char>('0' + a.frame);
+      frames += static_cast<char>('0' + a.Frame());
     }
     EXPECT_EQ(frames, expected) << "seed " << seed;
     // Seed 1 plays backward first (from frame 0 it wraps to 9), then

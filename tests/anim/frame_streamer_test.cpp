@@ -1,6 +1,6 @@
 // Streaming a set larger than its memory budget, without GL: the memory plan
 // read from the frame headers, the [Memory] settings, the guess of what each
-// layer shows next, and the texture cache with a fake uploader standing in
+// layer shows next, and the texture cache with a fake loader standing in
 // for GL.
 #include <gtest/gtest.h>
 
@@ -28,9 +28,9 @@ using testing::TempFolder;
 
 // Textures are numbers; paths listed in `missing` give no image, and once
 // `failAbove` textures are alive every further upload fails as GL would.
-class FakeUploader : public TextureUploader {
+class FakeLoader : public FrameLoader {
  public:
-  int32_t Upload(const char* fullPath, uint32_t* name) override {
+  int32_t LoadFrame(const char* fullPath, uint32_t* name) override {
     // Paths are kept as the data folder names them (".\\animations\\..."),
     // whatever folder the streamer reads them from.
     const std::string full = fullPath;
@@ -72,15 +72,15 @@ std::string FramePath(const std::string& name, int number) {
 // An animation stepping forward by hand, wrapping at the end.
 std::unique_ptr<Animation> Playing(int32_t frame = 0) {
   auto animation = std::make_unique<Animation>();
-  animation->direction = PlaybackDirection::Forward;
-  animation->loopChance = 1.0f;
-  animation->reverseChance = 0.0f;
-  animation->frame = frame;
+  animation->SetDirection(PlaybackDirection::Forward);
+  animation->SetSetting(kLoopChance, 1.0f);
+  animation->SetSetting(kReverseChance, 0.0f);
+  animation->SetFrame(frame);
   return animation;
 }
 
 bool Shown(const Animation& animation) {
-  const uint32_t* cell = animation.frames->At(static_cast<uint32_t>(animation.frame));
+  const uint32_t* cell = animation.frames->At(static_cast<uint32_t>(animation.Frame()));
   return cell && *cell != 0;
 }
 
@@ -103,10 +103,10 @@ TEST(UpcomingFrames, FollowTheDirectionAndTheLikelierChoiceAtTheEnds) {
     SCOPED_TRACE(::testing::Message() << c.direction << " frame " << c.frame);
     Animation animation;
     for (uint32_t i = 0; i < c.count; ++i) animation.frames->Append(NewFrameCell());
-    animation.direction = c.direction;
-    animation.frame = c.frame;
-    animation.loopChance = c.loop;
-    animation.reverseChance = c.reverse;
+    animation.SetDirection(c.direction);
+    animation.SetFrame(c.frame);
+    animation.SetSetting(kLoopChance, c.loop);
+    animation.SetSetting(kReverseChance, c.reverse);
     uint32_t out[3];
     const uint32_t n = UpcomingFrames(animation, 3, out);
     EXPECT_EQ(std::vector<uint32_t>(out, out + n), c.expected);
@@ -114,9 +114,9 @@ TEST(UpcomingFrames, FollowTheDirectionAndTheLikelierChoiceAtTheEnds) {
 }
 
 TEST(FrameStreamer, KeepsBothLayersShownWithinTheBudgetWhileTheyPlay) {
-  FakeUploader uploader;
+  FakeLoader loader;
   const uint64_t frameBytes = 1000;
-  FrameStreamer streamer(uploader, 5 * frameBytes);
+  FrameStreamer streamer(loader, 5 * frameBytes);
   auto main = Playing();
   auto overlay = Playing(7);
   ASSERT_TRUE(streamer.Add(main.get(), "a", std::vector<uint64_t>(30, frameBytes)));
@@ -130,9 +130,9 @@ TEST(FrameStreamer, KeepsBothLayersShownWithinTheBudgetWhileTheyPlay) {
     ASSERT_TRUE(Shown(*main));
     ASSERT_TRUE(Shown(*overlay));
     EXPECT_LE(streamer.stats().residentBytes, streamer.budgetBytes());
-    EXPECT_EQ(uploader.live.size(), streamer.stats().residentCount);
-    main->frame = (main->frame + 1) % 30;
-    overlay->frame = (overlay->frame + 1) % 20;
+    EXPECT_EQ(loader.live.size(), streamer.stats().residentCount);
+    main->SetFrame((main->Frame() + 1) % 30);
+    overlay->SetFrame((overlay->Frame() + 1) % 20);
   }
   // One step per frame for each layer: prefetching keeps ahead after the
   // first frame, so nothing more is made while drawing.
@@ -142,13 +142,13 @@ TEST(FrameStreamer, KeepsBothLayersShownWithinTheBudgetWhileTheyPlay) {
 }
 
 TEST(FrameStreamer, AJumpIsMadeAtOnceAndTheOldestFramesGoFirst) {
-  FakeUploader uploader;
-  FrameStreamer streamer(uploader, 3 * 10);
+  FakeLoader loader;
+  FrameStreamer streamer(loader, 3 * 10);
   auto animation = Playing();
-  animation->direction = Random;  // no guess ahead
+  animation->SetDirection(Random);  // no guess ahead
   ASSERT_TRUE(streamer.Add(animation.get(), "r", std::vector<uint64_t>(8, 10)));
   for (int32_t frame : {0, 5, 2, 5, 7}) {
-    animation->frame = frame;
+    animation->SetFrame(frame);
     streamer.Prepare(animation.get(), nullptr);
     ASSERT_TRUE(Shown(*animation));
   }
@@ -157,64 +157,64 @@ TEST(FrameStreamer, AJumpIsMadeAtOnceAndTheOldestFramesGoFirst) {
   EXPECT_NE(*animation->frames->At(5), 0u);
   EXPECT_NE(*animation->frames->At(7), 0u);
   EXPECT_EQ(streamer.stats().misses, 4u);  // 0, 5, 2, 7; the second 5 was there
-  EXPECT_EQ(uploader.calls[FramePath("r", 6)], 1);
+  EXPECT_EQ(loader.calls[FramePath("r", 6)], 1);
 }
 
 TEST(FrameStreamer, AFrameWithoutImageEndsTheSeriesOnceAndPlayGoesOn) {
-  FakeUploader uploader;
-  uploader.missing.insert(FramePath("s", 6));  // frame index 5
-  FrameStreamer streamer(uploader, 1000);
+  FakeLoader loader;
+  loader.missing.insert(FramePath("s", 6));  // frame index 5
+  FrameStreamer streamer(loader, 1000);
   auto animation = Playing();
   ASSERT_TRUE(streamer.Add(animation.get(), "s", std::vector<uint64_t>(10, 10)));
   for (int step = 0; step < 60; ++step) {
     streamer.Prepare(animation.get(), nullptr);
     ASSERT_TRUE(Shown(*animation)) << step;
-    animation->frame = (animation->frame + 1) % static_cast<int32_t>(animation->FrameCount());
+    animation->SetFrame((animation->Frame() + 1) % static_cast<int32_t>(animation->FrameCount()));
   }
   EXPECT_EQ(animation->FrameCount(), 5u);
-  EXPECT_EQ(uploader.calls[FramePath("s", 6)], 1);  // asked once, never again
-  EXPECT_EQ(uploader.calls.count(FramePath("s", 7)), 0u);
+  EXPECT_EQ(loader.calls[FramePath("s", 6)], 1);  // asked once, never again
+  EXPECT_EQ(loader.calls.count(FramePath("s", 7)), 0u);
   EXPECT_FALSE(streamer.failed());
 }
 
 TEST(FrameStreamer, TheCurrentFrameMissingMovesTheLayerBackToTheLastFrameBeforeIt) {
-  FakeUploader uploader;
-  uploader.missing.insert(FramePath("t", 4));
-  FrameStreamer streamer(uploader, 1000);
+  FakeLoader loader;
+  loader.missing.insert(FramePath("t", 4));
+  FrameStreamer streamer(loader, 1000);
   auto animation = Playing(6);
-  animation->direction = Random;
+  animation->SetDirection(Random);
   ASSERT_TRUE(streamer.Add(animation.get(), "t", std::vector<uint64_t>(8, 10)));
   // Frame 7 (index 6) loads; a jump to index 3 finds no image there.
   streamer.Prepare(animation.get(), nullptr);
-  animation->frame = 3;
+  animation->SetFrame(3);
   streamer.Prepare(animation.get(), nullptr);
   EXPECT_EQ(animation->FrameCount(), 3u);
-  EXPECT_EQ(animation->frame, 2);
+  EXPECT_EQ(animation->Frame(), 2);
   EXPECT_TRUE(Shown(*animation));
-  EXPECT_EQ(uploader.live.size(), 1u);  // frame 7's texture went with the series end
+  EXPECT_EQ(loader.live.size(), 1u);  // frame 7's texture went with the series end
 }
 
 TEST(FrameStreamer, ARemovedAnimationGivesBackItsTexturesAndIsForgotten) {
-  FakeUploader uploader;
-  FrameStreamer streamer(uploader, 1000);
+  FakeLoader loader;
+  FrameStreamer streamer(loader, 1000);
   auto kept = Playing();
   auto removed = Playing();
   ASSERT_TRUE(streamer.Add(kept.get(), "k", std::vector<uint64_t>(4, 10)));
   ASSERT_TRUE(streamer.Add(removed.get(), "r", std::vector<uint64_t>(4, 10)));
   streamer.Prepare(kept.get(), removed.get());
-  const size_t before = uploader.live.size();
+  const size_t before = loader.live.size();
   streamer.Remove(removed.get());
-  EXPECT_LT(uploader.live.size(), before);
-  for (const auto& [name, path] : uploader.live) EXPECT_EQ(path.find("\\r\\"), std::string::npos);
-  EXPECT_EQ(streamer.stats().residentCount, uploader.live.size());
+  EXPECT_LT(loader.live.size(), before);
+  for (const auto& [name, path] : loader.live) EXPECT_EQ(path.find("\\r\\"), std::string::npos);
+  EXPECT_EQ(streamer.stats().residentCount, loader.live.size());
   EXPECT_EQ(streamer.Fetch(removed.get(), 1), 0);  // no longer streamed
   EXPECT_EQ(streamer.Fetch(kept.get(), 1), 1);
 }
 
 TEST(FrameStreamer, ASeriesEndMetAheadStillLeavesTheLayerShown) {
-  FakeUploader uploader;
-  uploader.missing.insert(FramePath("w", 2));  // index 1, met after the wrap
-  FrameStreamer streamer(uploader, 1000);
+  FakeLoader loader;
+  loader.missing.insert(FramePath("w", 2));  // index 1, met after the wrap
+  FrameStreamer streamer(loader, 1000);
   auto animation = Playing(7);
   ASSERT_TRUE(streamer.Add(animation.get(), "w", std::vector<uint64_t>(9, 10)));
   // The first frame prefetches 8 and 0 (two a frame), the second meets 1.
@@ -222,14 +222,14 @@ TEST(FrameStreamer, ASeriesEndMetAheadStillLeavesTheLayerShown) {
   EXPECT_EQ(animation->FrameCount(), 9u);
   streamer.Prepare(animation.get(), nullptr);
   EXPECT_EQ(animation->FrameCount(), 1u);
-  EXPECT_EQ(animation->frame, 0);
+  EXPECT_EQ(animation->Frame(), 0);
   EXPECT_TRUE(Shown(*animation));
 }
 
 TEST(FrameStreamer, OutOfTextureMemoryReleasesTheRestAndTriesOnceMore) {
-  FakeUploader uploader;
-  uploader.failAbove = 2;  // the driver holds two textures, whatever the budget says
-  FrameStreamer streamer(uploader, 1000);
+  FakeLoader loader;
+  loader.failAbove = 2;  // the driver holds two textures, whatever the budget says
+  FrameStreamer streamer(loader, 1000);
   auto main = Playing();
   auto overlay = Playing(3);
   ASSERT_TRUE(streamer.Add(main.get(), "a", std::vector<uint64_t>(10, 10)));
@@ -239,33 +239,33 @@ TEST(FrameStreamer, OutOfTextureMemoryReleasesTheRestAndTriesOnceMore) {
     streamer.Prepare(main.get(), overlay.get());
     ASSERT_TRUE(Shown(*main)) << step;
     ASSERT_TRUE(Shown(*overlay)) << step;
-    main->frame = (main->frame + 1) % 10;
-    overlay->frame = (overlay->frame + 1) % 10;
+    main->SetFrame((main->Frame() + 1) % 10);
+    overlay->SetFrame((overlay->Frame() + 1) % 10);
   }
   EXPECT_FALSE(streamer.failed());
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST(FrameStreamer, ATextureThatCannotBeMadeIsReportedOnceAndNothingMoreIsUploaded) {
-  FakeUploader uploader;
-  FrameStreamer streamer(uploader, 1000);
+  FakeLoader loader;
+  FrameStreamer streamer(loader, 1000);
   auto main = Playing();
   auto overlay = Playing();
   ASSERT_TRUE(streamer.Add(main.get(), "a", std::vector<uint64_t>(10, 10)));
   ASSERT_TRUE(streamer.Add(overlay.get(), "b", std::vector<uint64_t>(10, 10)));
   streamer.Prepare(main.get(), overlay.get());
-  uploader.alwaysFail = true;
+  loader.alwaysFail = true;
   testing::MessageBoxRecorder boxes;
   uint64_t callsAfterFailure = 0;
   for (int step = 0; step < 30; ++step) {
-    main->frame = (main->frame + 1) % 10;
-    overlay->frame = (overlay->frame + 1) % 10;
+    main->SetFrame((main->Frame() + 1) % 10);
+    overlay->SetFrame((overlay->Frame() + 1) % 10);
     const bool before = streamer.failed();
     streamer.Prepare(main.get(), overlay.get());
-    if (!before && streamer.failed()) callsAfterFailure = uploader.Calls();
+    if (!before && streamer.failed()) callsAfterFailure = loader.Calls();
   }
   EXPECT_TRUE(streamer.failed());
-  EXPECT_EQ(uploader.Calls(), callsAfterFailure);  // no blind uploads after the failure
+  EXPECT_EQ(loader.Calls(), callsAfterFailure);  // no blind uploads after the failure
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].text, "Frame could not be made a texture: out of memory.");
   EXPECT_EQ(boxes.boxes()[0].caption, "Error");
@@ -397,10 +397,11 @@ TEST_F(PlannedFolder, TheWalkStopsWhereTheLoaderWould) {
   EXPECT_EQ(plan.animations[0].frameBytes, (std::vector<uint64_t>{341, 341, 0}));
 }
 
-// The preloader of these tests: one cell per listed animation.
-class CountingPreloader : public AnimationLoader {
+// The loader of these tests: preloading gives one cell per listed animation,
+// streaming makes fake textures.
+class CountingLoader : public FakeLoader {
  public:
-  int Load(Animation* animation, const char*) override {
+  int LoadAnimation(Animation* animation, const char*) override {
     ++loads;
     animation->frames->Append(NewFrameCell());
     *animation->frames->At(0) = 99;
@@ -411,21 +412,20 @@ class CountingPreloader : public AnimationLoader {
 
 TEST_F(PlannedFolder, ASetThatFitsIsPreloadedAndOneThatDoesNotStreamsFromItsFirstFrames) {
   Make({{"a", 3}, {"b", 4}, {"c", 2}, {"d", 5}});
-  FakeUploader uploader;
-  CountingPreloader preloader;
+  CountingLoader loader;
   {
     AnimationSet set;
-    ASSERT_EQ(set.LoadPlanned(Plan(), preloader, uploader), 1);
-    EXPECT_EQ(preloader.loads, 4);
+    ASSERT_EQ(set.LoadPlanned(Plan(), loader), 1);
+    EXPECT_EQ(loader.loads, 4);
     EXPECT_EQ(set.Streamer(), nullptr);
-    EXPECT_TRUE(uploader.calls.empty());
+    EXPECT_TRUE(loader.calls.empty());
   }
   folder_.Write("settings.ini",
                 "[Animations]\r\nanim1=a\r\nanim2=b\r\nanim3=c\r\nanim4=d\r\n"
                 "[Memory]\r\nMode=stream\r\n");
   AnimationSet set;
-  ASSERT_EQ(set.LoadPlanned(Plan(), preloader, uploader), 1);
-  EXPECT_EQ(preloader.loads, 4);
+  ASSERT_EQ(set.LoadPlanned(Plan(), loader), 1);
+  EXPECT_EQ(loader.loads, 4);
   ASSERT_NE(set.Streamer(), nullptr);
   ASSERT_EQ(set.animations->Count(), 4u);
   const uint32_t counts[] = {3, 4, 2, 5};
@@ -433,7 +433,7 @@ TEST_F(PlannedFolder, ASetThatFitsIsPreloadedAndOneThatDoesNotStreamsFromItsFirs
     EXPECT_EQ(set.animations->At(i)->FrameCount(), counts[i]);
     EXPECT_TRUE(Shown(*set.animations->At(i)));
   }
-  EXPECT_EQ(uploader.live.size(), 4u);  // the first frame of each, no more
+  EXPECT_EQ(loader.live.size(), 4u);  // the first frame of each, no more
   testing::SteeredClock clock(1000);
   for (int step = 0; step < 400; ++step) {
     clock.Advance(25);
@@ -449,9 +449,9 @@ TEST_F(PlannedFolder, ASetThatFitsIsPreloadedAndOneThatDoesNotStreamsFromItsFirs
 // data folder, by its full path, and every series keeps all its frames.
 TEST_F(PlannedFolder, StreamedFramesComeFromTheDataFolderWhateverTheWorkingDirectory) {
   Make({{"a", 4}, {"b", 4}, {"c", 4}, {"d", 4}}, "[Memory]\r\nMode=stream\r\nBudget=1\r\n");
-  class DiskUploader : public TextureUploader {
+  class DiskLoader : public FrameLoader {
    public:
-    int32_t Upload(const char* path, uint32_t* name) override {
+    int32_t LoadFrame(const char* path, uint32_t* name) override {
       paths.insert(path);
       RgbImage* image = LoadBitmapIfPresent(path);
       if (!image) return 0;
@@ -459,13 +459,11 @@ TEST_F(PlannedFolder, StreamedFramesComeFromTheDataFolderWhateverTheWorkingDirec
       *name = next++;
       return 1;
     }
-    void Release(uint32_t) override {}
     std::set<std::string> paths;
     uint32_t next = 1;
-  } uploader;
-  CountingPreloader preloader;
+  } loader;
   AnimationSet set;
-  ASSERT_EQ(set.LoadPlanned(Plan(), preloader, uploader), 1);
+  ASSERT_EQ(set.LoadPlanned(Plan(), loader), 1);
   ASSERT_NE(set.Streamer(), nullptr);
   TempFolder elsewhere;
   std::filesystem::current_path(elsewhere.path());
@@ -478,8 +476,8 @@ TEST_F(PlannedFolder, StreamedFramesComeFromTheDataFolderWhateverTheWorkingDirec
     ASSERT_TRUE(Shown(*frame.overlay)) << step;
   }
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(set.animations->At(i)->FrameCount(), 4u) << i;
-  EXPECT_GT(uploader.paths.size(), 8u);  // more than the first frames
-  for (const std::string& path : uploader.paths) {
+  EXPECT_GT(loader.paths.size(), 8u);  // more than the first frames
+  for (const std::string& path : loader.paths) {
     const size_t end = path.find("\\animations\\");
     ASSERT_NE(end, std::string::npos) << path;
     std::error_code failure;
@@ -488,37 +486,36 @@ TEST_F(PlannedFolder, StreamedFramesComeFromTheDataFolderWhateverTheWorkingDirec
 }
 
 TEST(FrameStreamerPaths, FramesAreNamedFromTheGivenFolder) {
-  FakeUploader uploader;
+  FakeLoader loader;
   for (const char* folder : {"", "C:\\Data\\Kelvara", "C:\\Data\\Kelvara\\", "/srv/kelvara/"}) {
     SCOPED_TRACE(folder);
-    uploader.folders.clear();
-    FrameStreamer streamer(uploader, 1000, folder);
+    loader.folders.clear();
+    FrameStreamer streamer(loader, 1000, folder);
     auto animation = Playing();
     ASSERT_TRUE(streamer.Add(animation.get(), "x", std::vector<uint64_t>(2, 10)));
     ASSERT_EQ(streamer.Fetch(animation.get(), 1), 1);
     std::string expected = *folder ? folder : ".";
     while (expected.size() > 1 && (expected.back() == '\\' || expected.back() == '/'))
       expected.pop_back();
-    EXPECT_EQ(uploader.folders, std::set<std::string>{expected});
+    EXPECT_EQ(loader.folders, std::set<std::string>{expected});
     streamer.Remove(animation.get());
   }
-  EXPECT_EQ(uploader.calls[FramePath("x", 2)], 4);
+  EXPECT_EQ(loader.calls[FramePath("x", 2)], 4);
 }
 
 TEST_F(PlannedFolder, StreamedLoadFailuresKeepTheirOwnTexts) {
   Make({{"a", 2}, {"b", 2}}, "[Memory]\r\nMode=stream\r\n");
-  FakeUploader uploader;
-  CountingPreloader preloader;
-  uploader.missing.insert(FramePath("b", 1));
+  CountingLoader loader;
+  loader.missing.insert(FramePath("b", 1));
   {
     AnimationSet set;
-    EXPECT_EQ(set.LoadPlanned(Plan(), preloader, uploader), 0);
+    EXPECT_EQ(set.LoadPlanned(Plan(), loader), 0);
     EXPECT_STREQ(GetLastErrorText(), "No frames found for b animation.");
   }
-  uploader.missing.clear();
-  uploader.alwaysFail = true;
+  loader.missing.clear();
+  loader.alwaysFail = true;
   AnimationSet set;
-  EXPECT_EQ(set.LoadPlanned(Plan(), preloader, uploader), 0);
+  EXPECT_EQ(set.LoadPlanned(Plan(), loader), 0);
   // Not the settings message: the first animation failed for its texture.
   EXPECT_STREQ(GetLastErrorText(), "Frame could not be made a texture: out of memory.");
 }
@@ -527,24 +524,20 @@ TEST_F(PlannedFolder, APlanErrorFailsTheLoadWithItsText) {
   Make({{"a", 1}});
   folder_.Write("animations/a/a2.bmp", testing::PatternBitmap(1024, 1024, 8));
   folder_.Write("settings.ini", "[Animations]\r\nanim1=a\r\n[Memory]\r\nBudget=1\r\n");
-  FakeUploader uploader;
-  CountingPreloader preloader;
+  CountingLoader loader;
   AnimationSet set;
-  EXPECT_EQ(set.LoadPlanned(Plan(), preloader, uploader), 0);
+  EXPECT_EQ(set.LoadPlanned(Plan(), loader), 0);
   EXPECT_STREQ(GetLastErrorText(),
                "Frame .\\animations\\a\\a2.bmp (1024 x 1024) needs 6 MiB, more than the memory "
                "budget of 1 MiB.");
-  EXPECT_EQ(preloader.loads, 0);
-  EXPECT_TRUE(uploader.calls.empty());
+  EXPECT_EQ(loader.loads, 0);
+  EXPECT_TRUE(loader.calls.empty());
 }
 
-// A frame source that fails to make a texture of frame 2: the load stops
+// A frame loader that fails to make a texture of frame 2: the load stops
 // there and its text stands, even for the first animation.
-class FailingSecondFrame : public AnimationLoader, public FrameSource {
+class FailingSecondFrame : public FrameLoader {
  public:
-  int Load(Animation* animation, const char* name) override {
-    return animation->LoadFrom(name, *this);
-  }
   int32_t LoadFrame(const char* path, uint32_t* cell) override {
     ++frames;
     if (std::string(path).find("2.bmp") != std::string::npos) {

@@ -84,7 +84,7 @@ TEST(MusicSettings, ReadsUsableValuesAndFallsBackOnBadOnes) {
   animation.LoadSettings(ini.c_str());
   EXPECT_EQ(animation.music.loudnessSpeed, 50.0f);
   EXPECT_EQ(animation.music.beatStep, 0);
-  EXPECT_EQ(animation.fps, 6.0f);
+  EXPECT_EQ(animation.Fps(), 6.0f);
   EXPECT_EQ(FindSettingKey(kAnimationMusicSettings, "music", "beatstep"), kBeatStep);
   EXPECT_EQ(FindSettingKey(kAnimationMusicSettings, "Music", "BeatLayer"), -1);
 }
@@ -93,12 +93,13 @@ TEST(MusicSettings, ReadsUsableValuesAndFallsBackOnBadOnes) {
 Animation* NewAnimation(uint32_t frames, float normal = 4.0f) {
   auto* animation = new Animation;
   for (uint32_t i = 0; i < frames; ++i) animation->frames->Append(NewFrameCell());
-  animation->fpsLow = 2.0f;
-  animation->fpsNormal = animation->fps = normal;
-  animation->fpsHigh = 10.0f;
-  animation->nextFpsChange = kNever;
-  animation->nextDirChange = kNever;
-  animation->direction = Forward;
+  animation->SetSetting(kFpsLow, 2.0f);
+  animation->SetSetting(kFpsNormal, normal);
+  animation->SetFps(normal);
+  animation->SetSetting(kFpsHigh, 10.0f);
+  animation->SetNextFpsChange(kNever);
+  animation->SetNextDirChange(kNever);
+  animation->SetDirection(Forward);
   return animation;
 }
 
@@ -124,9 +125,9 @@ TEST(MusicEffects, LoudnessPullsTheSpeedBetweenLowAndHigh) {
   int steps = 0;
   for (uint32_t now = 1; now <= 2000; now += 5) {
     follower.Feed(audio.spectrum, audio.waveform, now);
-    const int32_t before = animation->frame;
+    const int32_t before = animation->Frame();
     animation->Update(now, &follower);
-    steps += animation->frame != before;
+    steps += animation->Frame() != before;
   }
   EXPECT_NEAR(steps, 20, 1);
 }
@@ -136,32 +137,32 @@ TEST(MusicEffects, ABeatStepsTheSetCountAndRestartsTheFrameTimer) {
     SCOPED_TRACE(count);
     std::unique_ptr<Animation> animation(NewAnimation(16, 0.5f));  // a step every 2 s
     animation->music.beatStep = count;
-    animation->nextFrameTime = 1000;
+    animation->SetNextFrameTime(1000);
     MusicFollower follower;
     HostAudio audio;
     audio.Set(10, 0);
     follower.Feed(audio.spectrum, audio.waveform, 100);
     animation->Update(100, &follower);
-    EXPECT_EQ(animation->frame, 0);
+    EXPECT_EQ(animation->Frame(), 0);
     audio.Set(200, 0);
     follower.Feed(audio.spectrum, audio.waveform, 125);
     ASSERT_TRUE(follower.Beat());
     animation->Update(125, &follower);
-    EXPECT_EQ(animation->frame, count);
-    EXPECT_EQ(animation->nextFrameTime, 125u + 2000u);
+    EXPECT_EQ(animation->Frame(), count);
+    EXPECT_EQ(animation->NextFrameTime(), 125u + 2000u);
     // The beat's frames keep stepping nothing until the timer is due.
     follower.Feed(audio.spectrum, audio.waveform, 150);
     animation->Update(1100, &follower);
-    EXPECT_EQ(animation->frame, count);
+    EXPECT_EQ(animation->Frame(), count);
     // A pause holds the frame on a beat too.
-    animation->pauseEnd = 5000;
+    animation->SetPauseEnd(5000);
     audio.Set(10, 0);
     for (uint32_t t = 175; t < 1500; t += 25) follower.Feed(audio.spectrum, audio.waveform, t);
     audio.Set(250, 0);
     follower.Feed(audio.spectrum, audio.waveform, 1500);
     ASSERT_TRUE(follower.Beat());
     animation->Update(1500, &follower);
-    EXPECT_EQ(animation->frame, count);
+    EXPECT_EQ(animation->Frame(), count);
   }
 }
 
@@ -186,8 +187,9 @@ class MusicSet : public ::testing::Test {
   }
 
   // Seven frames for each animation, and its INI settings.
-  struct SevenFrames : AnimationLoader {
-    int Load(Animation* animation, const char* name) override {
+  struct SevenFrames : FrameLoader {
+    int32_t LoadFrame(const char*, uint32_t*) override { return 0; }
+    int LoadAnimation(Animation* animation, const char* name) override {
       for (int i = 0; i < 7; ++i) animation->frames->Append(NewFrameCell());
       animation->LoadSettings(
           (std::string(".\\animations\\") + name + "\\" + name + ".ini").c_str());
@@ -204,8 +206,8 @@ std::vector<float> Snapshot(AnimationSet& set, const ComposedFrame& frame) {
   std::vector<float> v = {static_cast<float>(set.MainIndex()), frame.mainAlpha, frame.overlayAlpha};
   for (uint32_t i = 0; i < set.animations->Count(); ++i) {
     const Animation* a = set.animations->At(i);
-    v.insert(v.end(), {static_cast<float>(a->frame), a->fps, static_cast<float>(a->direction),
-                       a->tint[0], a->tint[1], a->tint[2]});
+    v.insert(v.end(), {static_cast<float>(a->Frame()), a->Fps(), static_cast<float>(a->Direction()),
+                       a->TintColor()[0], a->TintColor()[1], a->TintColor()[2]});
   }
   return v;
 }
@@ -265,13 +267,13 @@ TEST_F(MusicSet, BeatsStepEveryFollowingAnimationAndStrongBeatsChangeTheLayer) {
     for (int n = 0; n < 4000; ++n) {
       audio.Set(n % 20 == 10 ? 220 : 10, 40);
       const int32_t mainBefore = set->MainIndex();
-      const int32_t frameBefore = set->animations->At(0)->frame;
+      const int32_t frameBefore = set->animations->At(0)->Frame();
       set->Compose();
       const bool beat = set->follower->Beat();
       beats += beat;
       if (n > 0) {
         // Frames move on beats only, by the set count (or wrap/turn at the ends).
-        if (set->animations->At(0)->frame != frameBefore) {
+        if (set->animations->At(0)->Frame() != frameBefore) {
           ++frameChanges;
           EXPECT_TRUE(beat) << "frame " << n;
         }

@@ -61,14 +61,11 @@ std::string ReadMeFlowed() {
 // animation "ok" has one frame and every other has none, and gives the
 // last-error text the plug-in's Init would show.
 std::string LoadingText(const char* lines) {
-  class Frames : public kelvara::FrameSource, public kelvara::AnimationLoader {
+  class Frames : public kelvara::FrameLoader {
    public:
     int32_t LoadFrame(const char* path, uint32_t* cell) override {
       *cell = 1;
       return std::string(path).find("\\ok\\ok1.bmp") != std::string::npos ? 1 : 0;
-    }
-    int Load(kelvara::Animation* animation, const char* name) override {
-      return animation->LoadFrom(name, *this);
     }
   } frames;
   kelvara::testing::TempFolder folder;

@@ -19,7 +19,7 @@
 #include "common/text.h"
 #include "image/bitmap_loader.h"
 #include "image/frame_series.h"
-#include "display_check.h"
+#include "window/display_settings.h"
 
 namespace kelvara::check {
 namespace {
@@ -95,11 +95,11 @@ class InFolder {
 
 // The plug-in's set loads every listed animation through this loader, which
 // decodes the frames without uploading them and notes what it sees.
-class RecordingLoader : public AnimationLoader, public FrameSource {
+class RecordingLoader : public FrameLoader {
  public:
   RecordingLoader(FolderCheck* check, const BoxRecorder& boxes) : check_(check), boxes_(boxes) {}
 
-  int Load(Animation* animation, const char* name) override {
+  int LoadAnimation(Animation* animation, const char* name) override {
     check_->animations.push_back(AnimationCheck{});
     AnimationCheck& entry = check_->animations.back();
     entry.listNumber = static_cast<int>(check_->animations.size());
@@ -225,6 +225,19 @@ std::string Number(double value) {
   return text;
 }
 
+// What a key takes, as its warning says it: "fit or fill", "a whole number
+// from 64 to 8192".
+std::string AcceptedValues(const SettingKey& key) {
+  if (key.kind != ValueKind::kWord)
+    return std::string(key.kind == ValueKind::kWholeNumber ? "a whole number" : "a number") +
+           " from " + Number(key.min) + " to " + Number(key.max);
+  std::string words;
+  const int last = static_cast<int>(key.max);
+  for (int w = 0; w <= last; ++w)
+    words += (w == 0 ? "" : w == last ? " or " : ", ") + std::string(key.words[w]);
+  return words;
+}
+
 }  // namespace
 
 std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTable& table,
@@ -239,23 +252,22 @@ std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTa
     if (!reading.fromFile) continue;
     const std::string where =
         owner + ": [" + key.section + "] " + key.key + " = \"" + reading.text + "\"";
+    const std::string fallback = SettingValueText(key, key.fallback);
+    if (table.badValue == BadValue::kExact) {
+      if (fellBack)
+        warnings->push_back(where + " is not " + AcceptedValues(key) + "; the default " + fallback +
+                            " is used");
+      continue;
+    }
     if (fellBack && key.kind == ValueKind::kWord) {
-      std::string words;
-      for (int w = 0; w <= static_cast<int>(key.max); ++w)
-        words += std::string(w == 0                           ? ""
-                             : w == static_cast<int>(key.max) ? " or "
-                                                              : ", ") +
-                 key.words[w];
-      warnings->push_back(where + " is none of " + words + "; the plug-in uses the default " +
-                          SettingValueText(key, key.fallback));
+      warnings->push_back(where + " is none of " + AcceptedValues(key) +
+                          "; the plug-in uses the default " + fallback);
       continue;
     }
     if (table.badValue == BadValue::kStrict) {
       if (fellBack)
-        warnings->push_back(where + " is not " +
-                            (key.kind == ValueKind::kWholeNumber ? "a whole number" : "a number") +
-                            " from " + Number(key.min) + " to " + Number(key.max) +
-                            "; the plug-in uses the default " + Number(key.fallback));
+        warnings->push_back(where + " is not " + AcceptedValues(key) +
+                            "; the plug-in uses the default " + fallback);
       continue;
     }
     const std::string gives = table.badValue == BadValue::kDefault
@@ -357,15 +369,14 @@ FolderCheck CheckDataFolder(const std::string& folder) {
     CheckListKeys(settingsText, static_cast<int>(check.animations.size()) + 1, &check);
   }
 
-  std::vector<std::string> displayKeys;
+  for (const SettingValue& setting :
+       CheckSettingTable(kSettingsPath, kDisplaySettings, "settings.ini", &check.warnings))
+    check.display.push_back(SettingLine(setting, true));
   for (const auto& found : ScanIniKeys(settingsText))
-    if (SameIgnoringCase(found.section, kDisplaySection)) displayKeys.push_back(found.key);
-  DisplayReading display;
-  ReadDisplaySettings(kSettingsPath, &display);
-  DisplayReport displayReport = ReportDisplaySettings(display, displayKeys);
-  check.display = displayReport.lines;
-  check.warnings.insert(check.warnings.end(), displayReport.warnings.begin(),
-                        displayReport.warnings.end());
+    if (SameIgnoringCase(found.section, kDisplaySection) &&
+        FindSettingKey(kDisplaySettings, kDisplaySection, found.key.c_str()) < 0)
+      check.warnings.push_back(std::string("settings.ini has the unknown key [") + kDisplaySection +
+                               "] " + found.key);
 
   check.musicReport = FormatSettings(
       CheckSettingTable(kSettingsPath, kSetMusicSettings, "settings.ini", &check.warnings));
@@ -380,17 +391,26 @@ FolderCheck CheckDataFolder(const std::string& folder) {
   return check;
 }
 
+std::string SettingLine(const SettingValue& setting, bool exact) {
+  const SettingKey& key = *setting.key;
+  std::string line = "[" + std::string(key.section) + "] " + key.key + " = ";
+  if (exact) {
+    // The file's own text when it is taken; a default, and why.
+    if (!setting.fromFile) return line + SettingValueText(key, key.fallback) + " (default)";
+    if (!setting.fellBack) return line + setting.text + " (file)";
+    return line + SettingValueText(key, key.fallback) + " (default; the file's \"" + setting.text +
+           "\" is not accepted)";
+  }
+  const std::string unit = key.unit;
+  line += SettingValueText(key, setting.value) + (unit.empty() ? "" : " " + unit);
+  if (setting.fellBack)
+    return line + " (default; the file's \"" + setting.text + "\" is not usable)";
+  return line + (setting.fromFile ? " (file: \"" + setting.text + "\")" : " (default)");
+}
+
 std::string FormatSettings(const std::vector<SettingValue>& settings) {
   std::string text;
-  for (const auto& setting : settings) {
-    const std::string unit = setting.key->unit;
-    text += "    [" + std::string(setting.key->section) + "] " + setting.key->key + " = " +
-            SettingValueText(*setting.key, setting.value) + (unit.empty() ? "" : " " + unit);
-    if (setting.fellBack)
-      text += " (default; the file's \"" + setting.text + "\" is not usable)\n";
-    else
-      text += setting.fromFile ? " (file: \"" + setting.text + "\")\n" : " (default)\n";
-  }
+  for (const auto& setting : settings) text += "    " + SettingLine(setting, false) + "\n";
   return text;
 }
 

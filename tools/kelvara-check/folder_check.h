@@ -75,7 +75,12 @@ std::vector<SettingValue> CheckSettingTable(const char* iniPath, const SettingTa
                                             const std::string& owner,
                                             std::vector<std::string>* warnings);
 
-// One line per setting: section, key, value and unit, and where it came from.
+// One setting's line: section, key, value and unit, and where it came from.
+// For a table whose values must be exact ([Display]) the value is the
+// file's own text when it is taken, and no unit is named.
+std::string SettingLine(const SettingValue& setting, bool exact);
+
+// One line per setting, indented, as SettingLine gives it.
 std::string FormatSettings(const std::vector<SettingValue>& settings);
 
 // Keys found in the INI text, as "section/key" pairs in file order.

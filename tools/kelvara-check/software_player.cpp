@@ -45,18 +45,12 @@ int PrintBox(void*, const char* text, const char* caption, unsigned) {
 // A set too large for the plug-in's memory budget streams here as in the
 // plug-in, through the same keeper: textures are made as frames come up and
 // released when the streamer needs room, so playing takes bounded memory.
-class TextureKeeper : public AnimationLoader, public FrameSource, public TextureUploader {
+class TextureKeeper : public FrameLoader {
  public:
   explicit TextureKeeper(std::map<uint32_t, SoftTexture>* textures, uint32_t* nextName)
       : textures_(textures), nextName_(nextName) {}
 
-  int Load(Animation* animation, const char* name) override {
-    return animation->LoadFrom(name, *this);
-  }
-
-  int32_t LoadFrame(const char* path, uint32_t* cell) override { return Upload(path, cell); }
-
-  int32_t Upload(const char* path, uint32_t* name) override {
+  int32_t LoadFrame(const char* path, uint32_t* name) override {
     RgbImage* image = LoadBitmapIfPresent(path);
     if (!image) return 0;
     const uint32_t made = (*nextName_)++;
@@ -164,7 +158,7 @@ bool SoftwarePlayer::Load(const std::string& folder, uint32_t seed, std::string*
   keeper_ = std::make_unique<TextureKeeper>(&textures_, &nextName_);
   const SetMemoryPlan plan = PlanSetMemory(ReadMemorySettings(kSettingsPath));
   streaming_ = plan.stream && plan.error.empty();
-  const int loaded = set_->LoadPlanned(plan, *keeper_, *keeper_);
+  const int loaded = set_->LoadPlanned(plan, *keeper_);
   SetMessageBoxForTesting(previousBox);
   fs::current_path(previous, failure);
   if (loaded != 1) {
@@ -205,7 +199,7 @@ void SoftwarePlayer::DrawLayer(Animation* animation, float alpha) {
   // No frame, or a streamed one that is not resident: nothing is drawn.
   const auto texture = cell ? textures_.find(*cell) : textures_.end();
   if (texture == textures_.end()) return;
-  DrawQuad(texture->second, animation->tint);
+  DrawQuad(texture->second, animation->TintColor());
 }
 
 void SoftwarePlayer::DrawQuad(const SoftTexture& texture, const float tint[4]) {

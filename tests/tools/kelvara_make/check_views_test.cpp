@@ -116,10 +116,11 @@ TEST_F(PlayFolder, LayersBlendOverThePreviousFrameWithTheirTintAndAlpha) {
   for (int step = 0; step < 12; ++step) {
     player.Step();
     const kelvara::Animation* main = player.set()->animations->At(0);
-    const float alpha = main->tint[3];
+    const float alpha = main->TintColor()[3];
     ASSERT_GE(alpha, 0.8f);
     for (int c = 0; c < 3; ++c)
-      expected[c] = std::floor(255.0 * main->tint[c] * alpha + expected[c] * (1 - alpha) + 0.5);
+      expected[c] =
+          std::floor(255.0 * main->TintColor()[c] * alpha + expected[c] * (1 - alpha) + 0.5);
     const pictures::Picture picture = player.Picture();
     for (int c = 0; c < 3; ++c) {
       EXPECT_NEAR(picture.At(0, 0)[c], expected[c], 1) << "step " << step;
