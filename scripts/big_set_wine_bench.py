@@ -207,16 +207,17 @@ def row(name, spec, host, needs, mode, r):
     peak = r["peak_kib"] / 1024 if r["peak_kib"] is not None else None
     grew = (r["peak_kib"] - r["before_init_kib"]) / 1024 if r["peak_kib"] is not None else None
     boxes = "; ".join("%s: %s" % box for box in r["boxes"]) or "none"
-    return ("| %d x %d x %d\u00b2 | %s | %s | %s | %s | %s / %s | %s (+%s) | %d / %d | %d | %s | %s |"
+    memory = "-" if peak is None else "%.0f (+%.0f)" % (peak, grew)
+    return ("| %d x %d x %d\u00b2 | %s | %s | %s | %s | %s / %s | %s | %d / %d | %d | %s | %s | %.0f |"
             % (animations, frames, side, host, fmt(needs, "%d"), mode, fmt(r["init_ms"]),
-               fmt(r["median_ms"], "%.2f"), fmt(r["p99_ms"], "%.2f"), fmt(peak, "%.0f"),
-               fmt(grew, "%.0f"), r["black"], r["frames"], r["colours"], boxes,
-               "yes" if r["quit_clean"] else "NO (exit %s)" % r["exit"]))
+               fmt(r["median_ms"], "%.2f"), fmt(r["p99_ms"], "%.2f"), memory, r["black"],
+               r["frames"], r["colours"], boxes,
+               "yes" if r["quit_clean"] else "NO (exit %s)" % r["exit"], r.get("wall_s", 0)))
 
 
 HEADER = ("| set | host | needs MiB | mode | Init ms | Render median / p99 ms "
           "| peak private MiB (+ over before Init) | black / frames | colours | boxes "
-          "| clean Quit |\n|---|---|---|---|---|---|---|---|---|---|---|")
+          "| clean Quit | host run s |\n|---|---|---|---|---|---|---|---|---|---|---|---|")
 
 
 def hold_desktop(build, timeout):

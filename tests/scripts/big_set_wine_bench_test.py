@@ -126,6 +126,7 @@ class TestHostLog:
         assert not empty["quit_clean"]
         line = bench.row("256", (4, 700, 256), "vishost.exe", 934, "stream", empty)
         assert "NO (exit killed)" in line
+        assert "| - | 0 / 0 | 0 | none |" in line
         assert line.count("|") == bench.HEADER.split("\n")[0].count("|")
 
     def test_the_row_shows_memory_in_mib_and_its_growth(self):
@@ -135,7 +136,7 @@ class TestHostLog:
         assert "| 9.50 / 30.25 |" in line
         assert "| 400 (+300) |" in line
         assert "| 2 / 4 | 4 |" in line
-        assert line.endswith("| yes |")
+        assert line.endswith("| yes | 0 |")
 
 
 class TestMode:
