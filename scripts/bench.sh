@@ -22,3 +22,15 @@ for b in "${wine_benchmarks[@]}"; do
   cat "$out"
   [ "$status" -eq 0 ] || exit "$status"
 done
+
+# The goals' full-size sets in the real plug-in, in both hosts. The mode
+# comes from the native kelvara-check built above (the plug-in's own
+# planning code).
+echo "== big sets in vishost (Wine)"
+build_win32 vishost vishost-2gb fake_vis_hangs zar_ovededa
+out=$build/big_set_wine_bench.txt
+status=0
+scripts/with-wine.sh "$build" sh -c "python3 scripts/big_set_wine_bench.py --build $build \
+  --check build/bench/tools/kelvara-check/kelvara-check > $out 2>&1" </dev/null || status=$?
+cat "$out"
+[ "$status" -eq 0 ] || exit "$status"

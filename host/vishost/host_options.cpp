@@ -61,6 +61,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
       {"--headless", &HostOptions::headless},
       {"--mute", &HostOptions::mute},
       {"--trace-pixels", &HostOptions::tracePixels},
+      {"--trace-memory", &HostOptions::traceMemory},
       {"--config", &HostOptions::config},
       {"--config-first", &HostOptions::configFirst},
       {"--destroy-parent-first", &HostOptions::destroyParentFirst},
@@ -180,6 +181,8 @@ const char* UsageText() {
          "  --mute          feed the music without playing it through the system\n"
          "  --trace-pixels  log the colour at the centre of the plug-in's window after\n"
          "                  every frame\n"
+         "  --trace-memory  log the process's private bytes and working set before\n"
+         "                  Init, after it and at their peaks over the run\n"
          "  --render-thread same|other|per-track\n"
          "                  call Render on the Init thread (the player's way), on one\n"
          "                  other thread, or on a new thread for every track while the\n"

@@ -39,6 +39,9 @@ struct HostOptions {
   bool mute = false;
   // Log the colour at the centre of the plug-in's window after every frame.
   bool tracePixels = false;
+  // Sample the process's memory after Init and after every Render call and
+  // log the figures and their peaks at the end.
+  bool traceMemory = false;
 
   // Other hosts' ways (see the README's "Hosts").
   RenderThread renderThread = RenderThread::kSame;

@@ -26,4 +26,15 @@ TimingSummary Summarize(const std::vector<double>& samplesMs) {
   return summary;
 }
 
+void MemoryFigures::Sample(uint64_t privateBytes, uint64_t workingSetBytes) {
+  ++samples;
+  peakPrivate = std::max(peakPrivate, privateBytes);
+  peakWorkingSet = std::max(peakWorkingSet, workingSetBytes);
+}
+
+void MemoryFigures::TakeSystemPeaks(uint64_t peakPrivateBytes, uint64_t peakWorkingSetBytes) {
+  peakPrivate = std::max(peakPrivate, peakPrivateBytes);
+  peakWorkingSet = std::max(peakWorkingSet, peakWorkingSetBytes);
+}
+
 }  // namespace vishost

@@ -1,6 +1,7 @@
 #include "vis_thread_win32.h"
 
 #include <mmsystem.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <vector>
@@ -54,6 +55,36 @@ int GlContextCurrent() {
   auto getCurrent = reinterpret_cast<GetCurrent>(
       reinterpret_cast<void*>(GetProcAddress(gl, "wglGetCurrentContext")));
   return getCurrent != nullptr && getCurrent() != nullptr ? 1 : 0;
+}
+
+// The process's private bytes and working set now, and the system's peaks
+// of both. Wine leaves PrivateUsage at 0 and fills in the page-file figure,
+// which on Windows is the same count.
+struct ProcessMemory {
+  uint64_t privateBytes = 0, workingSet = 0, peakPrivate = 0, peakWorkingSet = 0;
+};
+ProcessMemory CurrentProcessMemory() {
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof counters;
+  ProcessMemory memory;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(),
+                            reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+    return memory;
+  memory.privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+  memory.workingSet = counters.WorkingSetSize;
+  memory.peakPrivate = counters.PeakPagefileUsage;
+  memory.peakWorkingSet = counters.PeakWorkingSetSize;
+  return memory;
+}
+
+void SampleMemory(VisRun* run) {
+  if (!run->options->traceMemory) return;
+  const ProcessMemory now = CurrentProcessMemory();
+  run->memory.Sample(now.privateBytes, now.workingSet);
+}
+
+long long KiB(uint64_t bytes) {
+  return static_cast<long long>((bytes + 1023) / 1024);
 }
 
 // Saves the plug-in's window (made by `windowThread`) to `path`.
@@ -132,6 +163,7 @@ bool RenderOnce(VisRun* run, RenderPace* pace) {
   Stopwatch call;
   int result = module->render(module);
   pace->times.push_back(call.Ms());
+  SampleMemory(run);
   if (options.tracePixels)
     run->log->Write(LogLine("pixel")
                         .Int("frame", frame)
@@ -349,9 +381,14 @@ void RunVisualisation(VisRun* run) {
                  .Int("rate", module->sampleRate)
                  .Int("channels", module->channelCount));
 
+  if (options.traceMemory) run->memory.beforeInit = CurrentProcessMemory().privateBytes;
   Stopwatch initWatch;
   int initResult = module->init(module);
   double initMs = initWatch.Ms();
+  if (options.traceMemory) {
+    run->memory.afterInit = CurrentProcessMemory().privateBytes;
+    SampleMemory(run);
+  }
   log->Write(LogLine("init").Int("result", initResult).Millis("ms", initMs));
   module->sampleRate = sampleRate;
   module->channelCount = channelCount;
@@ -395,6 +432,18 @@ void RunVisualisation(VisRun* run) {
   module->quit(module);
   double quitMs = quitWatch.Ms();
   log->Write(LogLine("quit").Millis("ms", quitMs));
+  if (options.traceMemory) {
+    SampleMemory(run);
+    const ProcessMemory end = CurrentProcessMemory();
+    run->memory.TakeSystemPeaks(end.peakPrivate, end.peakWorkingSet);
+    log->Write(LogLine("memory")
+                   .Int("before-init-kib", KiB(run->memory.beforeInit))
+                   .Int("after-init-kib", KiB(run->memory.afterInit))
+                   .Int("after-quit-kib", KiB(end.privateBytes))
+                   .Int("peak-private-kib", KiB(run->memory.peakPrivate))
+                   .Int("peak-working-set-kib", KiB(run->memory.peakWorkingSet))
+                   .Int("samples", run->memory.samples));
+  }
   log->Write(LogLine("after-quit")
                  .Int("windows", CountThreadWindows(GetCurrentThreadId()))
                  .Int("gl-context", GlContextCurrent()));

@@ -9,6 +9,7 @@
 #include "audio_clip.h"
 #include "host_log.h"
 #include "host_options.h"
+#include "timing_stats.h"
 #include "vis_records.h"
 
 namespace vishost {
@@ -24,7 +25,8 @@ struct VisRun {
   // Results, valid once the thread has ended.
   int exitStatus = kExitOk;
   std::string error;
-  std::string summary;  // one line for stdout: start-up and frame times
+  std::string summary;   // one line for stdout: start-up and frame times
+  MemoryFigures memory;  // with --trace-memory
 };
 
 DWORD WINAPI VisThreadMain(void* run);

@@ -25,6 +25,26 @@ TEST(TimingStats, NearestRankPercentiles) {
   EXPECT_EQ(Summarize({}).p99Ms, 0);
 }
 
+// Wine's "peak" is the current figure: the samples' largest must win over a
+// smaller system peak, and a larger system peak (Windows keeps a true one)
+// over the samples.
+TEST(MemoryFigures, KeepTheLargestOfSamplesAndSystemPeaks) {
+  MemoryFigures memory;
+  memory.Sample(300, 40);
+  memory.Sample(500, 20);
+  memory.Sample(100, 60);
+  EXPECT_EQ(memory.samples, 3);
+  EXPECT_EQ(memory.peakPrivate, 500u);
+  EXPECT_EQ(memory.peakWorkingSet, 60u);
+  memory.TakeSystemPeaks(100, 100);
+  EXPECT_EQ(memory.peakPrivate, 500u);
+  EXPECT_EQ(memory.peakWorkingSet, 100u);
+  memory.TakeSystemPeaks(uint64_t{3} << 31, 0);
+  EXPECT_EQ(memory.peakPrivate, uint64_t{3} << 31);
+  EXPECT_EQ(memory.peakWorkingSet, 100u);
+  EXPECT_EQ(memory.samples, 3);
+}
+
 TEST(SyntheticSignal, MovesFromCallToCallAndFillsBothChannels) {
   unsigned char spectrumA[2][kVisSamples], waveformA[2][kVisSamples];
   unsigned char spectrumB[2][kVisSamples], waveformB[2][kVisSamples];

@@ -23,6 +23,12 @@ TEST(HostOptions, PlainRunBehavesLikeThePlayer) {
   EXPECT_FALSE(options.config);
   EXPECT_TRUE(options.answers.empty());
   EXPECT_EQ(options.timeoutSeconds, 0);
+  EXPECT_FALSE(options.tracePixels);
+  EXPECT_FALSE(options.traceMemory);
+  ASSERT_TRUE(Parse({"--trace-memory", "plug.dll"}, &options, &error)) << error;
+  EXPECT_TRUE(options.traceMemory);
+  EXPECT_FALSE(options.tracePixels);
+  EXPECT_NE(std::string(UsageText()).find("--trace-memory"), std::string::npos);
 }
 
 TEST(HostOptions, AnswersKeepTheirOrderAndMakeTheRunHeadless) {
