@@ -243,6 +243,15 @@ if [ "$(cat "$prefix/.window-mode" 2>/dev/null)" != "$wanted" ]; then
   echo "$wanted" >"$prefix/.window-mode"
 fi
 
+# Emulated, the set-up's session serves the command, but its service
+# processes may have left by now while its server stays. The command's first
+# program would then start them again with its own streams, and a caller
+# reading those through a pipe (ctest) would wait for them for ever after the
+# command ended. Start them here with none.
+if [ "$emulated" = 1 ] && prefix_runs "$prefix" wineserver && ! prefix_runs "$prefix" services.exe; then
+  WINEPREFIX="$prefix" wine_step "starting Wine's services again" wine cmd /c exit || true
+fi
+
 # A program's first window needs Wine's desktop process, which Wine starts
 # and then waits for ten seconds at most: emulated, its start takes minutes and
 # the window is refused. Start it here, and go on once it has gone idle (its

@@ -79,6 +79,26 @@ def test_emulated_the_set_ups_session_serves_the_command(tmp_path, wine):
     assert "with-wine.sh: Wine's desktop process: " in result.stdout
 
 
+def test_emulated_services_gone_from_the_session_are_started_again_without_its_streams(
+        tmp_path, wine):
+    # The set-up leaves its server running but no service process: the
+    # runner starts them itself, or the command's first program would, with
+    # the caller's pipe.
+    stand_in(wine, "wineboot",
+             f'echo "wineboot $*" >> "{tmp_path}/calls"\n'
+             'bash -c "exec -a wineserver sleep 60" >/dev/null 2>&1 </dev/null &\n'
+             f'echo $! > "{tmp_path}/server.pid"')
+    result, _, _ = run(tmp_path, wine, ["sh", "-c", f'echo command >> "{tmp_path}/calls"'])
+    try:
+        os.kill(int((tmp_path / "server.pid").read_text()), 9)
+    except ProcessLookupError:
+        pass  # the runner may have ended it with the session
+    assert result.returncode == 0, result.stderr
+    calls = (tmp_path / "calls").read_text().splitlines()
+    assert "wine cmd /c exit" in calls[:calls.index("command")]
+    assert "with-wine.sh: starting Wine's services again: " in result.stdout
+
+
 def test_a_command_that_never_ends_is_cut_off(tmp_path, wine):
     result, took, _ = run(tmp_path, wine, ["sleep", "1000"], KELVARA_WINE_COMMAND_LIMIT=3)
     assert result.returncode != 0
