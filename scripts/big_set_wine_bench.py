@@ -202,8 +202,8 @@ def fmt(value, pattern="%.1f"):
     return "-" if value is None else pattern % value
 
 
-def row(name, spec, host, needs, mode, r):
-    animations, frames, side = spec
+def row(name, shape, host, needs, mode, r):
+    animations, frames, side = shape
     peak = r["peak_kib"] / 1024 if r["peak_kib"] is not None else None
     grew = (r["peak_kib"] - r["before_init_kib"]) / 1024 if r["peak_kib"] is not None else None
     boxes = "; ".join("%s: %s" % box for box in r["boxes"]) or "none"
