@@ -147,3 +147,25 @@ def test_a_set_up_that_stops_moving_is_stopped_with_the_reason(tmp_path, wine):
     assert "the prefix's set-up stopped moving" in result.stderr
     assert took < 60
     assert not (build / "wine" / ".made").exists()
+
+
+TEST_RUNNER = RUNNER.parent / "wine-test.sh"
+
+
+def test_a_test_program_returns_when_it_ends_though_its_helpers_stay(tmp_path, wine):
+    # The program starts a helper that keeps its streams and outlives it, as
+    # Wine's services and desktop process do: the caller, reading through a
+    # pipe as ctest does, still gets the whole output and status at once.
+    stand_in(wine, "wine",
+             f'sleep 300 & echo $! > "{tmp_path}/helper"\n'
+             'echo "out: $*"; echo "err" >&2; exit 3')
+    env = dict(os.environ, PATH=f"{wine}:{os.environ['PATH']}")
+    try:
+        result = subprocess.run([str(TEST_RUNNER), "tests.exe", "--flag"], env=env,
+                                capture_output=True, text=True, timeout=30, check=False)
+    finally:
+        helper = tmp_path / "helper"
+        if helper.exists():
+            subprocess.run(["kill", helper.read_text().strip()], check=False)
+    assert result.returncode == 3
+    assert result.stdout == "out: tests.exe --flag\nerr\n"
