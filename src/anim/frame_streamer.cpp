@@ -64,6 +64,7 @@ bool FrameStreamer::Add(Animation* animation, const char* name,
     animation->frames->Append(cell);
     if (animation->frames->Count() == before) return false;
   }
+  for (uint64_t bytes : frameBytes) largest_ = bytes > largest_ ? bytes : largest_;
   tracks_.push_back(Track{animation, name, frameBytes});
   return true;
 }
@@ -105,7 +106,8 @@ void FrameStreamer::Evict(size_t index) {
 }
 
 bool FrameStreamer::MakeRoom(uint64_t bytes, bool keepCurrent) {
-  while (stats_.residentBytes + bytes > budget_) {
+  const uint64_t needed = bytes + kRoomForMaking * largest_;
+  while (stats_.residentBytes + needed > budget_) {
     size_t oldest = resident_.size();
     for (size_t i = 0; i < resident_.size(); ++i) {
       const Entry& entry = resident_[i];

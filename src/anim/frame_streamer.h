@@ -38,6 +38,12 @@ class FrameStreamer {
   // frames a second each, at the host's 40 calls a second.
   static constexpr uint32_t kLookahead = 3;
   static constexpr uint32_t kPrefetchPerFrame = 2;
+  // Room kept free within the budget, in textures of the set's largest
+  // frame, for the frame being made: its decoded picture and the mipmap
+  // builder's RGBA copies live beside the texture while it is built, about
+  // one and a half textures' worth (measured under Wine with 2048 x 2048
+  // frames, where a full cache took the process that far over the budget).
+  static constexpr uint32_t kRoomForMaking = 2;
 
   // Frames are read from `folder`\animations (the data folder, as an
   // absolute path: the host's working directory is its own once Init has
@@ -90,7 +96,8 @@ class FrameStreamer {
 
   Track* Find(const Animation* animation);
   bool IsPinned(const Entry& entry) const;
-  // Releases least recently used textures until `bytes` more fit. With
+  // Releases least recently used textures until `bytes` more fit beside the
+  // room kept for making a frame. With
   // `keepCurrent` textures used in this frame stay too. False when they
   // cannot be made to fit.
   bool MakeRoom(uint64_t bytes, bool keepCurrent);
@@ -107,6 +114,7 @@ class FrameStreamer {
   std::string folder_;  // without a separator at its end; "." when none was given
   std::vector<Track> tracks_;
   std::vector<Entry> resident_;
+  uint64_t largest_ = 0;  // the largest frame's texture, of every animation added
   uint64_t tick_ = 0;
   const Animation* pinned_[2] = {nullptr, nullptr};
   int32_t pinnedFrame_[2] = {-1, -1};

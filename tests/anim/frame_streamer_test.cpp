@@ -116,7 +116,8 @@ TEST(UpcomingFrames, FollowTheDirectionAndTheLikelierChoiceAtTheEnds) {
 TEST(FrameStreamer, KeepsBothLayersShownWithinTheBudgetWhileTheyPlay) {
   FakeLoader loader;
   const uint64_t frameBytes = 1000;
-  FrameStreamer streamer(loader, 5 * frameBytes);
+  // Five textures, and room for making a frame beside them.
+  FrameStreamer streamer(loader, (5 + FrameStreamer::kRoomForMaking) * frameBytes);
   auto main = Playing();
   auto overlay = Playing(7);
   ASSERT_TRUE(streamer.Add(main.get(), "a", std::vector<uint64_t>(30, frameBytes)));
@@ -129,7 +130,7 @@ TEST(FrameStreamer, KeepsBothLayersShownWithinTheBudgetWhileTheyPlay) {
     streamer.Prepare(main.get(), overlay.get());
     ASSERT_TRUE(Shown(*main));
     ASSERT_TRUE(Shown(*overlay));
-    EXPECT_LE(streamer.stats().residentBytes, streamer.budgetBytes());
+    EXPECT_LE(streamer.stats().residentBytes, 5 * frameBytes);
     EXPECT_EQ(loader.live.size(), streamer.stats().residentCount);
     main->SetFrame((main->Frame() + 1) % 30);
     overlay->SetFrame((overlay->Frame() + 1) % 20);
@@ -141,9 +142,40 @@ TEST(FrameStreamer, KeepsBothLayersShownWithinTheBudgetWhileTheyPlay) {
   EXPECT_LE(streamer.stats().peakBytes, 5 * frameBytes);
 }
 
+TEST(FrameStreamer, KeepsRoomForMakingTheLargestFrameAndStillShowsWhenTheBudgetHasNone) {
+  // Small frames in one layer, large in the other: the room kept free is two
+  // of the large, whichever layer the next frame comes from.
+  const uint64_t small = 10, large = 100;
+  for (uint64_t budget : {uint64_t{1000}, uint64_t{150}}) {
+    SCOPED_TRACE(budget);
+    // Room for the shown frames beside the room kept free.
+    const bool roomy = budget >= small + large + 2 * large;
+    FakeLoader loader;
+    FrameStreamer streamer(loader, budget);
+    auto main = Playing();
+    auto overlay = Playing(2);
+    ASSERT_TRUE(streamer.Add(main.get(), "s", std::vector<uint64_t>(40, small)));
+    ASSERT_TRUE(streamer.Add(overlay.get(), "l", std::vector<uint64_t>(6, large)));
+    for (int step = 0; step < 60; ++step) {
+      streamer.Prepare(main.get(), overlay.get());
+      ASSERT_TRUE(Shown(*main)) << step;
+      ASSERT_TRUE(Shown(*overlay)) << step;
+      if (roomy) {
+        EXPECT_LE(streamer.stats().residentBytes + 2 * large, budget) << step;
+      }
+      main->SetFrame((main->Frame() + 1) % 40);
+      overlay->SetFrame((overlay->Frame() + 1) % 6);
+    }
+    EXPECT_FALSE(streamer.failed());
+    // With room, frames ahead are made before they are shown; without, only
+    // the shown ones are held, each made as it comes up.
+    EXPECT_EQ(streamer.stats().misses > 10, !roomy);
+  }
+}
+
 TEST(FrameStreamer, AJumpIsMadeAtOnceAndTheOldestFramesGoFirst) {
   FakeLoader loader;
-  FrameStreamer streamer(loader, 3 * 10);
+  FrameStreamer streamer(loader, (3 + FrameStreamer::kRoomForMaking) * 10);
   auto animation = Playing();
   animation->SetDirection(Random);  // no guess ahead
   ASSERT_TRUE(streamer.Add(animation.get(), "r", std::vector<uint64_t>(8, 10)));
