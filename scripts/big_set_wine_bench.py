@@ -17,6 +17,8 @@ benchmark itself cannot work.
 Environment: KELVARA_BIG_SET_FRAMES (Render calls per run, default 500),
 KELVARA_BIG_SETS (a comma-separated choice of the sets' names, e.g. 256,1024),
 KELVARA_BIG_SET_TIMEOUT (seconds a host may take, default 1800),
+KELVARA_BIG_SET_BUDGET (MiB: a [Memory] Budget for every set, so that a few
+frames fill the streaming cache and show its ceiling; default none),
 KELVARA_WINE_EMULATED=1 (32-bit programs run through an emulator: a hidden
 host is kept running for the whole run, so that Wine's desktop process stays
 up between two hosts).
@@ -62,10 +64,11 @@ def picture_colour(index):
     return (80 + (index * 53) % 170, 255 - (index * 37) % 120, 60 + (index * 91) % 190)
 
 
-def make_set(folder, animations, frames, side, dll):
+def make_set(folder, animations, frames, side, dll, budget=None):
     """Writes the data folder PLUGINS/Kelvara beside a copy of the plug-in;
     returns the plug-in's path. Frames of animation a are pictures
-    (a + i) % PICTURES, so that consecutive frames differ."""
+    (a + i) % PICTURES, so that consecutive frames differ. A budget (MiB)
+    goes into settings.ini's [Memory] section."""
     plugins = os.path.join(folder, "Plugins")
     data = os.path.join(plugins, "Kelvara")
     if os.path.isdir(folder):
@@ -87,6 +90,8 @@ def make_set(folder, animations, frames, side, dll):
                     os.path.join(data, "animations", name, "%s%d.bmp" % (name, i)))
         with open(os.path.join(data, "animations", name, name + ".ini"), "w", newline="") as out:
             out.write(ANIMATION_INI)
+    if budget is not None:
+        listing += "[Memory]\r\nBudget=%d\r\n" % budget
     with open(os.path.join(data, "settings.ini"), "w", newline="") as out:
         out.write(listing)
     target = os.path.join(plugins, "zar_ovededa.dll")
@@ -247,11 +252,14 @@ def main():
     frames = int(os.environ.get("KELVARA_BIG_SET_FRAMES", DEFAULT_FRAMES))
     timeout = int(os.environ.get("KELVARA_BIG_SET_TIMEOUT", DEFAULT_TIMEOUT))
     chosen = [s for s in os.environ.get("KELVARA_BIG_SETS", "").split(",") if s]
+    budget = os.environ.get("KELVARA_BIG_SET_BUDGET")
+    budget = int(budget) if budget else None
     dll = os.path.join(build, "Plugins", "zar_ovededa.dll")
     check = args.check if args.check and os.access(args.check, os.X_OK) else ""
     emulated = os.environ.get("KELVARA_WINE_EMULATED") == "1"
     print("Big sets in the real plug-in under Wine: %d Render calls a run%s" %
           (frames, "; emulated, so times are the emulator's, not the player's" if emulated else ""))
+    print("Budget: %s" % ("%d MiB ([Memory] Budget)" % budget if budget else "the default"))
     print("Mode from %s" % (check or "the plug-in's estimate (no kelvara-check given): *"))
     holder = hold_desktop(build, timeout * 8) if emulated else None
     try:
@@ -261,11 +269,11 @@ def main():
             if chosen and name not in chosen:
                 continue
             folder = os.path.join(work, name)
-            plugin = make_set(folder, animations, per_animation, side, dll)
+            plugin = make_set(folder, animations, per_animation, side, dll, budget)
             needs, mode = check_memory(check, folder)
             if needs is None:
                 needs = estimate_mib(animations, per_animation, side)
-                mode = ("stream*" if needs > 384 else "preload*") if mode == "?" else mode
+                mode = ("stream*" if needs > (budget or 384) else "preload*") if mode == "?" else mode
             for host in HOSTS:
                 exe = os.path.join(build, "host", "vishost", host)
                 result = run_host(exe, plugin, folder, frames, timeout)

@@ -63,9 +63,12 @@ class TestMakeSet:
         dll.write_bytes(b"MZ")
         folder = str(tmp_path / "set")
         bench.make_set(folder, 2, 5, 256, str(dll))
-        bench.make_set(folder, 1, 3, 256, str(dll))
+        bench.make_set(folder, 1, 3, 256, str(dll), budget=8)
         animations = sorted(p.name for p in (tmp_path / "set/Plugins/Kelvara/animations").iterdir())
         assert animations == ["a1"]
+        # A budget for the bench's runs goes where the plug-in reads it.
+        assert (tmp_path / "set/Plugins/Kelvara/settings.ini").read_bytes() == (
+            b"[Animations]\r\nanim1=a1\r\n[Memory]\r\nBudget=8\r\n")
 
 
 LOG = "\n".join([
