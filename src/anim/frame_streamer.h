@@ -39,10 +39,11 @@ class FrameStreamer {
   static constexpr uint32_t kLookahead = 3;
   static constexpr uint32_t kPrefetchPerFrame = 2;
   // Room kept free within the budget, in textures of the set's largest
-  // frame, for the frame being made: its decoded picture and the mipmap
-  // builder's RGBA copies live beside the texture while it is built, about
-  // one and a half textures' worth (measured under Wine with 2048 x 2048
-  // frames, where a full cache took the process that far over the budget).
+  // frame, for the frame being made: its decoded 24-bit picture and the
+  // mipmap builder's RGBA copy and smaller levels live beside the texture
+  // while it is built, about one and a half textures' worth by their sizes.
+  // Without it, a full cache of 2048 x 2048 frames under Wine took the
+  // process past the budget and the driver's own share.
   static constexpr uint32_t kRoomForMaking = 2;
 
   // Frames are read from `folder`\animations (the data folder, as an
